@@ -1,0 +1,42 @@
+// Every message the program shows, with the exit status that follows it.
+// The texts are the program's own and are kept exactly, typos included.
+#pragma once
+
+namespace vorne {
+
+inline constexpr int EXIT_SUCCESS_STATUS = 0;
+inline constexpr int EXIT_RUN_FAILURE = 1;   // input, format, letter, output, memory
+inline constexpr int EXIT_USAGE_FAILURE = 2; // command line and parameters
+
+inline constexpr const char* TITLE_COMMAND_LINE = "VORNE Command Line Unsuitable";
+inline constexpr const char* TITLE_PARAMETER = "VORNE Unsuitable input parameter";
+inline constexpr const char* TITLE_INPUT_FORMAT = "VORNE Unsuitable input file format";
+inline constexpr const char* TITLE_MEMORY = "VORNE Insufficient memory";
+
+// "\n\r": line feed then carriage return, in that order.
+inline constexpr const char* MSG_USAGE =
+    "Use the following command line format:\n\r"
+    "VORNE.EXE [input_file] [l_min] [d_max] [output_file]";
+inline constexpr const char* MSG_PRIMER_LENGTH = "Negative or zero primer length";
+inline constexpr const char* MSG_DEGENERACY = "Negative or zero maximum degeneracy";
+
+inline constexpr const char* MSG_INPUT_NOT_FOUND = "Cannot find the specified input file";
+inline constexpr const char* MSG_TOO_MANY_SEQUENCES =
+    "Number of sequences is larger than maximum allowed number (%i)";
+inline constexpr const char* MSG_SEQUENCE_TOO_LONG =
+    "Some sequences are longer than maximum allowed length (%i)";
+inline constexpr const char* MSG_SEQUENCE_TOO_SHORT =
+    "Some sequences are shorter than the requested primer length";
+inline constexpr const char* MSG_NO_SEQUENCES = "No sequences found in the input file";
+
+// Followed by the offending character and a closing quote.
+inline constexpr const char* MSG_UNRECOGNISED_CHARACTER_PREFIX =
+    "Unrecognied character in input string: '";
+
+inline constexpr const char* MSG_OUTPUT_NOT_OPENED = "Cannot open the output file for writing";
+inline constexpr const char* MSG_OUTPUT_NOT_WRITTEN = "Cannot write the output file";
+
+inline constexpr const char* MSG_SEQUENCE_MEMORY = "Cannot allocate memory for the sequences";
+inline constexpr const char* MSG_BOUND_TABLE_MEMORY = "Cannot allocate the search bound table";
+
+}  // namespace vorne

@@ -1,0 +1,40 @@
+#include "driver/platform.hpp"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vorne {
+
+void showMessage(std::string_view title, std::string_view text) {
+    std::string line;
+    line.reserve(title.size() + text.size() + 3);
+    line.append(title).append(": ").append(text).push_back('\n');
+    // One write, so the message is not interleaved with other output.
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void failAndExit(std::string_view title, std::string_view text, int status) {
+    showMessage(title, text);
+    std::exit(status);
+}
+
+void beep() {
+    if (isatty(STDERR_FILENO)) {
+        std::fputc('\a', stderr);
+        std::fflush(stderr);
+    }
+}
+
+uint32_t tickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+}  // namespace vorne

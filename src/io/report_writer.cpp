@@ -1,0 +1,48 @@
+#include "io/report_writer.hpp"
+
+#include <cstdio>
+
+#include "driver/messages.hpp"
+#include "driver/platform.hpp"
+
+namespace vorne {
+
+std::string formatPrimerReport(const std::vector<PrimerProfile>& bestProfiles, int32_t bestPrimerCount,
+                               uint32_t elapsedMilliseconds) {
+    std::string report;
+    char header[TEXT_BUFFER_SIZE];
+    for (int32_t k = 0; k < bestPrimerCount; ++k) {
+        const PrimerProfile& primer = bestProfiles[k];
+        std::snprintf(header, sizeof header, ">primer%4.4i", k + 1);
+        report += header;
+        report += '\n';
+        report.append(reinterpret_cast<const char*>(primer.residues), static_cast<size_t>(primer.length));
+        report += '\n';
+        for (int32_t j = 0; j < primer.length; ++j) report += std::to_string(primer.breaks[j]);
+        report += '\n';
+    }
+    report += std::to_string(elapsedMilliseconds);
+    return report;
+}
+
+bool writePrimerReport(const char* output_file, const std::vector<PrimerProfile>& bestProfiles,
+                       int32_t bestPrimerCount, uint32_t elapsedMilliseconds) {
+    // Formatted before the file is opened, so that opening is the last step
+    // before the bytes go out.
+    const std::string report = formatPrimerReport(bestProfiles, bestPrimerCount, elapsedMilliseconds);
+    std::FILE* out = std::fopen(output_file, "w");
+    if (!out) {
+        showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_OPENED);
+        return false;
+    }
+    bool written = std::fwrite(report.data(), 1, report.size(), out) == report.size();
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_WRITTEN);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vorne

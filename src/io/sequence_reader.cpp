@@ -1,0 +1,92 @@
+#include "io/sequence_reader.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "driver/messages.hpp"
+#include "driver/platform.hpp"
+#include "limits.hpp"
+
+namespace vorne {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// White space of the C locale.
+bool isWhite(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string withNumber(const char* format, int value) {
+    char buffer[TEXT_BUFFER_SIZE];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+bool fail(const char* title, const std::string& text) {
+    showMessage(title, text);
+    return false;
+}
+
+}  // namespace
+
+bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data) {
+    data.sequenceBuffers.clear();
+    data.sequenceLengths.assign(MAX_SEQUENCES, 0);
+    data.sequenceCount = 0;
+
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(input_file, "rb"));
+    if (!file) return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
+    // On Linux a directory opens; only its reads fail. Refuse it up front.
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
+        return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
+    std::FILE* in = file.get();
+
+    auto shortestCheckFails = [&] {
+        return data.sequenceCount > 0 && data.sequenceLengths[data.sequenceCount - 1] < l_min;
+    };
+
+    for (;;) {
+        int c = getc_unlocked(in);
+        if (c == EOF) break;
+        if (isWhite(c)) continue;
+
+        if (c == '>') {
+            if (data.sequenceCount >= MAX_SEQUENCES)
+                return fail(TITLE_INPUT_FORMAT, withNumber(MSG_TOO_MANY_SEQUENCES, MAX_SEQUENCES));
+            if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
+            // The header: at most 999 characters up to and including a line
+            // feed; a longer line's rest is read as sequence characters.
+            for (int taken = 0; taken < TEXT_BUFFER_SIZE - 1; ++taken) {
+                int h = getc_unlocked(in);
+                if (h == EOF || h == '\n') break;
+            }
+            data.sequenceBuffers.emplace_back(PROFILE_CAPACITY);
+            ++data.sequenceCount;
+            continue;
+        }
+
+        if (data.sequenceCount == 0) continue;  // text before the first header
+        int32_t& length = data.sequenceLengths[data.sequenceCount - 1];
+        if (length >= MAX_SEQUENCE_LENGTH)
+            return fail(TITLE_INPUT_FORMAT, withNumber(MSG_SEQUENCE_TOO_LONG, MAX_SEQUENCE_LENGTH));
+        data.sequenceBuffers[data.sequenceCount - 1][length] = foldCharacter(static_cast<uint8_t>(c));
+        ++length;
+    }
+
+    // A read error would silently cut the input short: refuse it as an
+    // unreadable file rather than treating it as the end.
+    if (std::ferror(in)) return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
+    if (data.sequenceCount == 0) return fail(TITLE_INPUT_FORMAT, MSG_NO_SEQUENCES);
+    if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
+    return true;
+}
+
+}  // namespace vorne

@@ -1,0 +1,81 @@
+#include "search/primer_search.hpp"
+
+#include <new>
+
+#include "driver/messages.hpp"
+#include "driver/platform.hpp"
+
+namespace vorne {
+
+bool searchPrimerSets(SearchState& state) {
+    ProfileStore& store = state.store;
+    const int32_t n = store.sequenceCount;
+    if (n == 0) return true;
+
+    // Only rows 0 .. sequenceCount can be reached, so the table is sized by
+    // the input rather than by the largest input allowed.
+    DepthBound bound;
+    try {
+        bound.entries.assign(DepthBound::rowStart(n + 1), UNSET_SCORE);
+    } catch (const std::bad_alloc&) {
+        showMessage(TITLE_MEMORY, MSG_BOUND_TABLE_MEMORY);
+        return false;
+    }
+
+    std::vector<int32_t>& candidate = state.candidate;
+    std::vector<int32_t>& primerCount = state.primerCount;
+    int32_t depth = 0;
+    candidate[0] = 0;
+    primerCount[0] = 0;
+
+    // Moves of the loop: after a placement the search either tries the next
+    // candidate, descends, or leaves the depth (undo, then step back).
+    enum class Next { TryCandidate, LeaveDepth, StepBack };
+    Next next = Next::TryCandidate;
+    for (;;) {
+        if (next == Next::LeaveDepth) {
+            restorePrimer(state, depth);
+            next = Next::StepBack;
+        }
+        if (next == Next::StepBack) {
+            --depth;
+            if (depth < 0) break;
+            restorePrimer(state, depth);
+            ++candidate[depth];
+            next = Next::TryCandidate;
+        }
+
+        if (candidate[depth] > primerCount[depth]) {
+            next = Next::StepBack;  // every candidate of this depth was tried
+            continue;
+        }
+        if (placeSequence(state, depth) == 0) {
+            restorePrimer(state, depth);
+            ++candidate[depth];
+            continue;
+        }
+        const int32_t k = primerCount[depth + 1];
+        const double s = store.pathScore[depth + 1];
+        if (k >= store.bestPrimerCount) {
+            next = Next::LeaveDepth;
+            continue;
+        }
+        double& b = bound.at(depth + 1, k);
+        if (pruneByBound(b, s)) {
+            if (s > b) b = s;
+            next = Next::LeaveDepth;
+            continue;
+        }
+        b = s;
+        if (depth == n - 1) {
+            recordBestSolution(state);
+            next = Next::LeaveDepth;
+            continue;
+        }
+        ++depth;
+        candidate[depth] = 0;
+    }
+    return true;
+}
+
+}  // namespace vorne
