@@ -1,1 +1,491 @@
+// End-to-end runs of the built vorne binary: each test writes its input into
+// a fresh temporary folder, starts the program with separate arguments (stdin
+// from /dev/null, stdout and stderr captured to files) and checks the exact
+// bytes on stderr, the exit status and the report or the absence of one.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Expected messages, byte for byte ------------------------------------
+
+const std::string kUsage =
+    "VORNE Command Line Unsuitable: Use the following command line format:\n\r"
+    "VORNE.EXE [input_file] [l_min] [d_max] [output_file]\n";
+const std::string kPrimerLength = "VORNE Unsuitable input parameter: Negative or zero primer length\n";
+const std::string kDegeneracy = "VORNE Unsuitable input parameter: Negative or zero maximum degeneracy\n";
+const std::string kInputNotFound = "VORNE Command Line Unsuitable: Cannot find the specified input file\n";
+const std::string kTooMany =
+    "VORNE Unsuitable input file format: Number of sequences is larger than maximum allowed number (10000)\n";
+const std::string kTooLong =
+    "VORNE Unsuitable input file format: Some sequences are longer than maximum allowed length (2000)\n";
+const std::string kTooShort =
+    "VORNE Unsuitable input file format: Some sequences are shorter than the requested primer length\n";
+const std::string kNoSequences = "VORNE Unsuitable input file format: No sequences found in the input file\n";
+const std::string kNotOpened = "VORNE Unsuitable input file format: Cannot open the output file for writing\n";
+const std::string kNotWritten = "VORNE Unsuitable input file format: Cannot write the output file\n";
+
+std::string unrecognised(char c) {
+    return std::string("VORNE Unsuitable input file format: Unrecognied character in input string: '") + c + "'\n";
+}
+
+// ---- Files and processes ---------------------------------------------------
+
+std::string readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeWholeFile(const fs::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// Runs the binary with each element of args as its own argument, in the
+// folder workDir; the captured streams go to files in captureDir.
+RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir) {
+    const fs::path outPath = captureDir / "stdout";
+    const fs::path errPath = captureDir / "stderr";
+    std::vector<std::string> storage;
+    storage.push_back(VORNE_BINARY);
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    RunResult result;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls until execv.
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(raw))
+        result.status = WEXITSTATUS(raw);
+    else if (WIFSIGNALED(raw))
+        result.status = 128 + WTERMSIG(raw);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    return result;
+}
+
+// A fresh folder per test under $TMPDIR (or /tmp), removed afterwards. The
+// program's files live in work/; the captured streams sit beside it, so that
+// work/ holds exactly what the test and the program put there.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorne_e2e_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
+            return;
+        }
+        root_ = pattern;
+        fs::create_directory(work());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!root_.empty()) fs::remove_all(root_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& root() const { return root_; }
+    fs::path work() const { return root_ / "work"; }
+
+    // Names of the entries of work/, sorted.
+    std::set<std::string> workEntries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work())) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path root_;
+};
+
+class RunBinaryFixture {
+protected:
+    RunResult run(const std::vector<std::string>& args) { return runBinary(args, temp_.work(), temp_.root()); }
+    fs::path inputPath() const { return temp_.work() / "in.fa"; }
+    fs::path outputPath() const { return temp_.work() / "out.txt"; }
+
+    TempFolder temp_;
+};
+
+// Replaces every "@IN", "@OUT" and "@DIR" in an argument by the input file,
+// the output file and the work folder.
+std::string expandArgument(std::string arg, const fs::path& in, const fs::path& out, const fs::path& dir) {
+    const std::pair<std::string, std::string> marks[] = {{"@IN", in.string()}, {"@OUT", out.string()},
+                                                         {"@DIR", dir.string()}};
+    for (const auto& [mark, value] : marks) {
+        for (size_t at = arg.find(mark); at != std::string::npos; at = arg.find(mark, at + value.size()))
+            arg.replace(at, mark.size(), value);
+    }
+    return arg;
+}
+
+// ---- Report checks -----------------------------------------------------------
+
+bool isTime(const std::string& s) {
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    return s == "0" || s[0] != '0';  // no leading zeros
+}
+
+// The report of one primer that is the given letters unchanged: header, the
+// letters, all-zero break digits, then the time without a line end.
+void expectSingleSequenceReport(const std::string& report, const std::string& letters) {
+    const std::string blocks = ">primer0001\n" + letters + "\n" + std::string(letters.size(), '0') + "\n";
+    ASSERT_GE(report.size(), blocks.size()) << report;
+    EXPECT_EQ(report.substr(0, blocks.size()), blocks);
+    const std::string time = report.substr(std::min(blocks.size(), report.size()));
+    EXPECT_TRUE(isTime(time)) << "time line: '" << time << "'";
+}
+
+std::string sequenceLines(const std::string& letters, size_t width = 60) {
+    std::string text;
+    for (size_t at = 0; at < letters.size(); at += width) text += letters.substr(at, width) + "\n";
+    return text;
+}
+
+std::string repeated(const std::string& block, int times) {
+    std::string text;
+    text.reserve(block.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) text += block;
+    return text;
+}
+
+// A 24-letter sequence long enough for l_min 20; any run that gets past the
+// checks on it writes a report.
+const std::string kGood24 = "acgtacgtacgtacgtacgtacgt";
+const std::string kGoodInput = ">good\n" + kGood24 + "\n";
+const std::string kOldReport = "old report content\nmust survive\n";
+
+// ---- 1. Every message, with exit status and the output file left alone -----
+
+enum class Output {
+    Preexisting,  // out.txt holds kOldReport before the run and must afterwards
+    Missing,      // out.txt does not exist before the run and must not afterwards
+    Elsewhere,    // the case names its own output path
+};
+
+struct MessageCase {
+    std::string name;
+    std::string input;  // written to in.fa
+    std::vector<std::string> args;
+    std::string expectedErr;
+    int expectedStatus;
+    Output output = Output::Preexisting;
+};
+
+std::ostream& operator<<(std::ostream& os, const MessageCase& c) { return os << c.name; }
+
+std::vector<MessageCase> messageCases() {
+    const std::vector<std::string> standard = {"@IN", "20", "256", "@OUT"};
+    auto withArgs = [](std::string l, std::string d) { return std::vector<std::string>{"@IN", l, d, "@OUT"}; };
+
+    // 10001 headers; the 10000th sequence is too short as well, but the count
+    // is tested first when the 10001st header arrives.
+    std::string tooMany;
+    for (int i = 1; i <= 10001; ++i) tooMany += ">s\n" + (i == 10000 ? std::string("acg") : kGood24) + "\n";
+
+    return {
+        // Command line.
+        {"NoArguments", kGoodInput, {}, kUsage, 2},
+        {"ThreeFields", kGoodInput, {"@IN", "20", "256"}, kUsage, 2},
+        {"FiveFields", kGoodInput, {"@IN", "20", "256", "@OUT", "extra"}, kUsage, 2},
+        {"TrailingSpaceAfterFourthField", kGoodInput, {"@IN", "20", "256", "@OUT "}, kUsage, 2},
+        {"TabDoesNotSeparateFields", kGoodInput, {"@IN\t20", "256", "@OUT"}, kUsage, 2},
+        // 998 zeros and "20": atoi would give 20, so only the length refuses it.
+        {"FieldOf1000Characters", kGoodInput, withArgs(std::string(998, '0') + "20", "256"), kUsage, 2},
+        // Parameters.
+        {"PrimerLengthNotANumber", kGoodInput, withArgs("abc", "256"), kPrimerLength, 2},
+        {"PrimerLengthZero", kGoodInput, withArgs("0", "256"), kPrimerLength, 2},
+        {"PrimerLengthNegative", kGoodInput, withArgs("-3", "256"), kPrimerLength, 2},
+        {"PrimerLengthBelowInt32Saturates", kGoodInput, withArgs("-99999999999", "256"), kPrimerLength, 2},
+        {"BothZeroShowsOnlyPrimerLength", kGoodInput, withArgs("0", "0"), kPrimerLength, 2},
+        {"DegeneracyZero", kGoodInput, withArgs("20", "0"), kDegeneracy, 2},
+        {"DegeneracyNegative", kGoodInput, withArgs("20", "-1"), kDegeneracy, 2},
+        // A huge l_min saturates to the int32 maximum instead of wrapping.
+        {"PrimerLengthAboveInt32Saturates", kGoodInput, withArgs("99999999999", "256"), kTooShort, 1},
+        // Input file.
+        {"MissingInputFile", kGoodInput, {"@DIR/missing.fa", "20", "256", "@OUT"}, kInputNotFound, 1},
+        {"InputIsADirectory", kGoodInput, {"@DIR", "20", "256", "@OUT"}, kInputNotFound, 1},
+        {"TooManySequences", tooMany, standard, kTooMany, 1},
+        {"SequenceOf2001Letters", ">long\n" + sequenceLines(std::string(2001, 'a')), withArgs("5", "256"),
+         kTooLong, 1},
+        {"ShortSequenceClosedByHeader", ">a\nacgtacgt\n>b\n" + kGood24 + "\n", standard, kTooShort, 1},
+        {"ShortLastSequence", kGoodInput + ">b\nacgtacgt\n", standard, kTooShort, 1},
+        {"HeaderFollowedByHeader", ">a\n>b\n" + kGood24 + "\n", standard, kTooShort, 1},
+        {"GreaterThanAsLastCharacter", kGoodInput + ">", standard, kTooShort, 1},
+        {"EmptyFile", "", standard, kNoSequences, 1},
+        {"WhiteSpaceOnly", " \n\t\r\n\n  \v\f", standard, kNoSequences, 1},
+        {"TextOnly", "no header here\nacgtacgtacgtacgtacgtacgtacgt\n", standard, kNoSequences, 1},
+        // Letters: only the first bad one is reported; the missing report is
+        // not created.
+        {"LetterU", ">u\nacgtacgtacgtacgtacgtuacgtj\n", standard, unrecognised('u'), 1, Output::Missing},
+        {"LetterUWithExistingReport", ">u\nacgtacgtacgtacgtacgtuacgt\n", standard, unrecognised('u'), 1},
+        {"DashFoldsToUpperM", ">dash\nacgtacgtac-gtacgtacgtacgt\n", standard, unrecognised('M'), 1},
+        // Output file.
+        {"OutputInMissingFolder", kGoodInput, {"@IN", "20", "256", "@DIR/missing/out.txt"}, kNotOpened, 1,
+         Output::Elsewhere},
+        {"OutputCannotBeWritten", kGoodInput, {"@IN", "20", "256", "/dev/full"}, kNotWritten, 1,
+         Output::Elsewhere},
+    };
+}
+
+class RunBinaryMessages : public RunBinaryFixture, public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(RunBinaryMessages, ShowsTheMessageAndLeavesTheReportAlone) {
+    const MessageCase& c = GetParam();
+    if (c.args.size() == 4 && c.args[3] == "/dev/full" && !fs::exists("/dev/full"))
+        GTEST_SKIP() << "/dev/full is not available";
+
+    writeWholeFile(inputPath(), c.input);
+    std::set<std::string> before = {"in.fa"};
+    if (c.output == Output::Preexisting) {
+        writeWholeFile(outputPath(), kOldReport);
+        before.insert("out.txt");
+    }
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expandArgument(a, inputPath(), outputPath(), temp_.work()));
+
+    const RunResult r = run(args);
+
+    EXPECT_EQ(r.err, c.expectedErr);
+    EXPECT_EQ(r.status, c.expectedStatus);
+    EXPECT_EQ(r.out, "");
+    // Nothing is created or removed in the folder: no report under another
+    // name (such as "out.txt " or a missing folder), no stray files.
+    EXPECT_EQ(temp_.workEntries(), before);
+    EXPECT_EQ(readWholeFile(inputPath()), c.input) << "the input file is never changed";
+    if (c.output == Output::Preexisting) {
+        EXPECT_EQ(readWholeFile(outputPath()), kOldReport);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMessages, RunBinaryMessages, ::testing::ValuesIn(messageCases()),
+                         [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+// ---- Number fields -------------------------------------------------------------
+
+struct NumberCase {
+    std::string name;
+    std::string l_min;
+    std::string d_max;
+    bool succeeds;  // otherwise the "shorter" message: the value was taken
+};
+
+std::ostream& operator<<(std::ostream& os, const NumberCase& c) { return os << c.name; }
+
+class RunBinaryNumbers : public RunBinaryFixture, public ::testing::TestWithParam<NumberCase> {};
+
+// The fields read like atoi: the digits up to the first other character. With
+// a 12-letter sequence, 12 passes and 13 does not, so a parse that dropped the
+// value or misread it shows.
+TEST_P(RunBinaryNumbers, ReadsTheLeadingDigits) {
+    const NumberCase& c = GetParam();
+    const std::string letters = "acgtacgtacgt";
+    writeWholeFile(inputPath(), ">s\n" + letters + "\n");
+
+    const RunResult r = run({inputPath().string(), c.l_min, c.d_max, outputPath().string()});
+
+    if (c.succeeds) {
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        expectSingleSequenceReport(readWholeFile(outputPath()), letters);
+    } else {
+        EXPECT_EQ(r.err, kTooShort);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(fs::exists(outputPath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RunBinaryNumbers,
+    ::testing::Values(NumberCase{"TrailingTextIgnored", "12abc", "1x", true},
+                      NumberCase{"TrailingTextIgnoredValueKept", "13abc", "256", false},
+                      NumberCase{"PlusSign", "+12", "+256", true},
+                      // 999 characters: the longest field still accepted.
+                      NumberCase{"FieldOf999Characters", std::string(997, '0') + "12", std::string(999, '1'), true}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+
+// ---- 2. Reader rules, seen through the report ------------------------------------
+// One sequence per file: its report is the sequence unchanged, in lower case,
+// with all-zero break digits.
+
+struct ReaderCase {
+    std::string name;
+    std::string input;
+    std::string expectedLetters;
+    std::string l_min = "5";
+};
+
+std::ostream& operator<<(std::ostream& os, const ReaderCase& c) { return os << c.name; }
+
+std::vector<ReaderCase> readerCases() {
+    // 999 header characters are discarded; the last 6 of a 1005-character
+    // header ("Ac gTa") are the first sequence characters, folded, blank skipped.
+    const std::string longHeader = ">" + std::string(999, 'x') + "Ac gTa\ncgtacg\n";
+
+    std::string letters2000;
+    const std::string pattern = "tcagrymkswhbvdn";
+    for (int i = 0; i < 2000; ++i) letters2000 += pattern[static_cast<size_t>(i * 7 + i / 15) % pattern.size()];
+
+    return {
+        {"TextBeforeFirstHeaderIgnored", "acgt leading text\nTTTT\n\n>h\nacgtacgt\n", "acgtacgt"},
+        {"GreaterThanInsideHeaderLine", ">h1 >not a new one > either\nacgtacgt\n", "acgtacgt"},
+        {"AllIupacLettersEitherCase", ">h\nTCAGRYMKSWHBVDN\ntcagrymkswhbvdn\n", "tcagrymkswhbvdntcagrymkswhbvdn"},
+        {"UpperCaseFolded", ">h\nACGTAcgtaC\n", "acgtacgtac"},
+        {"SplitOverLinesWithBlanksTabsAndCrLf", ">h\r\nacg t\tac\r\n\r\n\n  gta c\tgt \r\n\t\r\n",
+         "acgtacgtacgt"},
+        {"NoLineEndAfterLastLetter", ">h\nacgtacgt", "acgtacgt"},
+        {"HeaderOf1005Characters", longHeader, "acgtacgtacg"},
+        // The mid-line ">" closes the first sequence; both are the same, so
+        // they merge into one primer that is that sequence.
+        {"GreaterThanInLineStartsNextSequence", ">a\nacgtacgtac>b rest is header acgt\nacgtacgtac\n",
+         "acgtacgtac"},
+        // 2000 letters, and a length equal to l_min passes.
+        {"Exactly2000Letters", ">h\n" + sequenceLines(letters2000, 80), letters2000, "2000"},
+    };
+}
+
+class RunBinaryReader : public RunBinaryFixture, public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(RunBinaryReader, ReportShowsTheSequenceAsRead) {
+    const ReaderCase& c = GetParam();
+    writeWholeFile(inputPath(), c.input);
+
+    const RunResult r = run({inputPath().string(), c.l_min, "256", outputPath().string()});
+
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    expectSingleSequenceReport(readWholeFile(outputPath()), c.expectedLetters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RunBinaryReader, ::testing::ValuesIn(readerCases()),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+class RunBinaryLimits : public RunBinaryFixture, public ::testing::Test {};
+
+// 10000 sequences are accepted; identical ones all merge into one primer.
+TEST_F(RunBinaryLimits, Exactly10000SequencesAccepted) {
+    writeWholeFile(inputPath(), repeated(">s\nacgtacgtac\n", 10000));
+
+    const RunResult r = run({inputPath().string(), "5", "1", outputPath().string()});
+
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expectSingleSequenceReport(readWholeFile(outputPath()), "acgtacgtac");
+}
+
+// ---- 3. Report bytes ------------------------------------------------------------
+
+class RunBinaryReport : public RunBinaryFixture, public ::testing::Test {};
+
+TEST_F(RunBinaryReport, LongerExistingFileIsFullyReplaced) {
+    writeWholeFile(inputPath(), ">h\nacgtnacgtr\n");
+    writeWholeFile(outputPath(), repeated("an old and much longer report line\n", 200));
+
+    const RunResult r = run({inputPath().string(), "10", "4", outputPath().string()});
+
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const std::string report = readWholeFile(outputPath());
+    expectSingleSequenceReport(report, "acgtnacgtr");
+    EXPECT_EQ(report.find("old"), std::string::npos);
+    EXPECT_EQ(temp_.workEntries(), (std::set<std::string>{"in.fa", "out.txt"}));
+}
+
+// ---- 4. A real sequence set -------------------------------------------------------
+
+class RunBinaryExample : public RunBinaryFixture, public ::testing::Test {};
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+        lines.push_back(text.substr(start, at - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST_F(RunBinaryExample, FifteenCytochromeSequencesGiveAWellFormedReport) {
+    const std::string input = std::string(VORNE_EXAMPLES) + "/cytb_apodemus_sylvaticus_15.fa";
+    ASSERT_TRUE(fs::exists(input)) << input;
+
+    const RunResult r = run({input, "20", "256", outputPath().string()});
+
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string report = readWholeFile(outputPath());
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(report.back(), '\n') << "no line end after the time";
+
+    const std::vector<std::string> lines = splitLines(report);
+    ASSERT_EQ(lines.size() % 3, 1u) << report;
+    const size_t primers = lines.size() / 3;
+    EXPECT_GE(primers, 1u);
+    EXPECT_LE(primers, 15u);
+    for (size_t k = 0; k < primers; ++k) {
+        SCOPED_TRACE("primer " + std::to_string(k + 1));
+        char header[32];
+        std::snprintf(header, sizeof header, ">primer%04zu", k + 1);
+        const std::string& letters = lines[3 * k + 1];
+        const std::string& breaks = lines[3 * k + 2];
+        EXPECT_EQ(lines[3 * k], header);
+        // Every primer holds at least one window of l_min positions.
+        EXPECT_GE(letters.size(), 20u);
+        EXPECT_EQ(letters.find_first_not_of("tcagrymkswhbvdn"), std::string::npos) << letters;
+        EXPECT_EQ(breaks.size(), letters.size());
+        EXPECT_EQ(breaks.find_first_not_of("01"), std::string::npos) << breaks;
+    }
+    EXPECT_TRUE(isTime(lines.back())) << "time line: '" << lines.back() << "'";
+}
+
+}  // namespace

@@ -1,1 +1,222 @@
+#include "profile/alignment.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vorne {
+namespace {
+
+// Loads one side into the work area; flags lists the positions that carry a
+// break.
+void loadSide(const std::string& letters, const std::vector<int>& flags, int32_t& length, BaseMask* residues,
+              int32_t* breaks) {
+    length = static_cast<int32_t>(letters.size());
+    for (size_t i = 0; i < letters.size(); ++i) {
+        residues[i] = letterToMask(static_cast<uint8_t>(letters[i]));
+        breaks[i] = 0;
+    }
+    for (int position : flags) breaks[position] = 1;
+}
+
+// The pair read from its first column to its last ('-' for a gap), as letters.
+std::string sideFromStart(const uint8_t* row, int32_t columns) {
+    std::string text;
+    for (int32_t k = columns - 1; k >= 0; --k) text += row[k] == GAP_MARK ? '-' : static_cast<char>(maskToLetter(row[k]));
+    return text;
+}
+
+int32_t residuesIn(const uint8_t* row, int32_t columns) {
+    return static_cast<int32_t>(std::count_if(row, row + columns, [](uint8_t b) { return b != GAP_MARK; }));
+}
+
+// The end cell is where the last column's residues sit on both sides.
+double endCellScore(const AlignmentWorkArea& work) {
+    const int32_t endRow = residuesIn(work.sequenceRow, work.columns) - 1;
+    const int32_t endColumn = residuesIn(work.primerRow, work.columns) - 1;
+    return work.scoreMatrix[static_cast<size_t>(endRow) * static_cast<size_t>(work.primerLength) +
+                            static_cast<size_t>(endColumn)];
+}
+
+struct AlignmentCase {
+    const char* name;
+    std::string sequence;
+    std::vector<int> sequenceBreaks;
+    std::string primer;
+    std::vector<int> primerBreaks;
+    // Expected pair from its first column to its last.
+    std::string sequenceSide;
+    std::string primerSide;
+    double endScore;
+};
+
+class AlignmentCases : public ::testing::TestWithParam<AlignmentCase> {
+protected:
+    void SetUp() override { initBaseTables(); }
+};
+
+TEST_P(AlignmentCases, GivesExpectedPair) {
+    const AlignmentCase& c = GetParam();
+    auto work = std::make_unique<AlignmentWorkArea>();
+    loadSide(c.sequence, c.sequenceBreaks, work->sequenceLength, work->sequenceResidues, work->sequenceBreaks);
+    loadSide(c.primer, c.primerBreaks, work->primerLength, work->primerResidues, work->primerBreaks);
+
+    alignToProfile(*work);
+
+    ASSERT_EQ(work->columns, static_cast<int32_t>(c.sequenceSide.size()));
+    EXPECT_EQ(sideFromStart(work->sequenceRow, work->columns), c.sequenceSide);
+    EXPECT_EQ(sideFromStart(work->primerRow, work->columns), c.primerSide);
+    EXPECT_EQ(endCellScore(*work), c.endScore);
+}
+
+const AlignmentCase alignmentCases[] = {
+    {"SingleAgainstSingle", "a", {}, "a", {}, "a", "a", 2.0},
+    // Both cells score 2.0: the corner wins, the sequence's a faces the second a.
+    {"SequenceShorterCornerWins", "a", {}, "aa", {}, "-a", "aa", 2.0},
+    {"PrimerShorterCornerWins", "aa", {}, "a", {}, "aa", "-a", 2.0},
+    {"EqualFourMers", "acgt", {}, "acgt", {}, "acgt", "acgt", 8.0},
+    {"MismatchesCostOneEach", "acgt", {}, "tgca", {}, "acgt", "tgca", 4.0},
+    // Leading overhang against gaps, trailing ggg left out of the pair.
+    {"FreeOverhangs", "tttttacgacggg", {}, "acgac", {}, "tttttacgac", "-----acgac", 10.0},
+    // Three mismatches (13.0) beat an inner gap (16.0 - 10.0).
+    {"MismatchesBeatInnerGap", "acgttacgt", {}, "acgtacgt", {}, "acgttacgt", "-acgtacgt", 13.0},
+    // The full diagonal pays for the break (6.0); the last-column cell (3, 7) scores 8.0.
+    {"PrimerBreakMovesEndCell", "acgtacgt", {}, "acgtacgt", {3}, "----acgt", "acgtacgt", 8.0},
+    // The diagonal pays 10.0 on the sequence's break at 2; cell (1, 3) with 2.0
+    // beats the corner and ties the last-row cell (3, 1), which is not strictly better.
+    {"SequenceBreakMovesEndCell", "acgt", {2}, "acgt", {}, "--ac", "acgt", 2.0},
+    // One sequence residue: leftmost strictly best primer position, else the last.
+    {"SingleResidueLeftmostBest", "a", {}, "ctaat", {}, "--a", "cta", 2.0},
+    {"SingleResidueLastOnTie", "a", {}, "ctaaa", {}, "----a", "ctaaa", 2.0},
+    {"SingleResidueAllMismatches", "a", {}, "ccc", {}, "--a", "ccc", 1.0},
+    // One primer residue: lowest strictly best sequence position, else the last.
+    {"SinglePrimerResidueLowestBest", "ctaat", {}, "a", {}, "cta", "--a", 2.0},
+    {"SinglePrimerResidueLastOnTie", "ctaaa", {}, "a", {}, "ctaaa", "----a", 2.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, AlignmentCases, ::testing::ValuesIn(alignmentCases),
+                         [](const ::testing::TestParamInfo<AlignmentCase>& info) { return std::string(info.param.name); });
+
+class AlignmentProperties : public ::testing::Test {
+protected:
+    void SetUp() override { initBaseTables(); }
+
+    // Random residues from all 15 masks and random break flags.
+    static void randomSide(std::mt19937& rng, int32_t length, int32_t& outLength, BaseMask* residues, int32_t* breaks) {
+        std::uniform_int_distribution<int> mask(1, 15);
+        std::bernoulli_distribution flag(0.15);
+        outLength = length;
+        for (int32_t i = 0; i < length; ++i) {
+            residues[i] = static_cast<BaseMask>(mask(rng));
+            breaks[i] = flag(rng) ? 1 : 0;
+        }
+    }
+
+    static void randomInputs(std::mt19937& rng, AlignmentWorkArea& work, int32_t maxLength) {
+        std::uniform_int_distribution<int32_t> length(1, maxLength);
+        randomSide(rng, length(rng), work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
+        randomSide(rng, length(rng), work.primerLength, work.primerResidues, work.primerBreaks);
+    }
+};
+
+// 0 = two residues, 1 = sequence residue against a gap, 2 = primer residue against a gap.
+int columnKind(const AlignmentWorkArea& work, int32_t k) {
+    if (work.primerRow[k] == GAP_MARK) return 1;
+    if (work.sequenceRow[k] == GAP_MARK) return 2;
+    return 0;
+}
+
+TEST_F(AlignmentProperties, PairIsWellFormedOnRandomInputs) {
+    std::mt19937 rng(20240611);
+    auto work = std::make_unique<AlignmentWorkArea>();
+    for (int round = 0; round < 400; ++round) {
+        randomInputs(rng, *work, round < 100 ? 6 : 60);
+        const int32_t R = work->sequenceLength;
+        const int32_t C = work->primerLength;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", R " << R << ", C " << C);
+
+        alignToProfile(*work);
+        const int32_t columns = work->columns;
+        ASSERT_GE(columns, 1);
+        ASSERT_LE(columns, R + C - 1);
+
+        int twoResidueColumns = 0;
+        for (int32_t k = 0; k < columns; ++k) {
+            ASSERT_FALSE(work->sequenceRow[k] == GAP_MARK && work->primerRow[k] == GAP_MARK) << "column " << k;
+            const int kind = columnKind(*work, k);
+            if (kind == 0) ++twoResidueColumns;
+            if (k + 1 < columns) {
+                const int next = columnKind(*work, k + 1);
+                EXPECT_FALSE(kind != 0 && next != 0 && kind != next) << "gap kinds meet at columns " << k << ", " << k + 1;
+            }
+        }
+        EXPECT_GE(twoResidueColumns, 1);
+
+        // From the pair's start, each side's residues are its positions 0, 1, 2, ...
+        int32_t sequenceNext = 0;
+        int32_t primerNext = 0;
+        for (int32_t k = columns - 1; k >= 0; --k) {
+            if (work->sequenceRow[k] != GAP_MARK) {
+                ASSERT_LT(sequenceNext, R);
+                ASSERT_EQ(work->sequenceRow[k], work->sequenceResidues[sequenceNext]) << "column " << k;
+                ++sequenceNext;
+            }
+            if (work->primerRow[k] != GAP_MARK) {
+                ASSERT_LT(primerNext, C);
+                ASSERT_EQ(work->primerRow[k], work->primerResidues[primerNext]) << "column " << k;
+                ++primerNext;
+            }
+        }
+        ASSERT_GE(sequenceNext, 1);
+        ASSERT_GE(primerNext, 1);
+
+        // The end cell lies in the last row or the last column and is the best of them.
+        EXPECT_TRUE(sequenceNext == R || primerNext == C);
+        const double endScore = endCellScore(*work);
+        for (int32_t i = 0; i < R; ++i)
+            EXPECT_GE(endScore, work->scoreMatrix[static_cast<size_t>(i) * C + (C - 1)]) << "last column, row " << i;
+        for (int32_t j = 0; j < C; ++j)
+            EXPECT_GE(endScore, work->scoreMatrix[static_cast<size_t>(R - 1) * C + j]) << "last row, column " << j;
+    }
+}
+
+TEST_F(AlignmentProperties, LeftoverCellsOfALargerCallNeverMatter) {
+    std::mt19937 rng(77);
+    auto used = std::make_unique<AlignmentWorkArea>();
+    randomSide(rng, 300, used->sequenceLength, used->sequenceResidues, used->sequenceBreaks);
+    randomSide(rng, 280, used->primerLength, used->primerResidues, used->primerBreaks);
+    alignToProfile(*used);
+    // Whatever a larger call left behind, make it as hostile as possible.
+    std::fill(used->scoreMatrix.begin(), used->scoreMatrix.end(), 1.0e9);
+    for (size_t n = 0; n < used->moveMatrix.size(); ++n) used->moveMatrix[n] = static_cast<uint8_t>(n % 3);
+
+    const int32_t shapes[][2] = {{5, 17}, {17, 5}, {1, 9}, {9, 1}, {1, 1}, {40, 40}, {12, 60}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(::testing::Message() << "R " << shape[0] << ", C " << shape[1]);
+        auto fresh = std::make_unique<AlignmentWorkArea>();
+        randomSide(rng, shape[0], fresh->sequenceLength, fresh->sequenceResidues, fresh->sequenceBreaks);
+        randomSide(rng, shape[1], fresh->primerLength, fresh->primerResidues, fresh->primerBreaks);
+        used->sequenceLength = fresh->sequenceLength;
+        used->primerLength = fresh->primerLength;
+        std::copy_n(fresh->sequenceResidues, shape[0], used->sequenceResidues);
+        std::copy_n(fresh->sequenceBreaks, shape[0], used->sequenceBreaks);
+        std::copy_n(fresh->primerResidues, shape[1], used->primerResidues);
+        std::copy_n(fresh->primerBreaks, shape[1], used->primerBreaks);
+
+        alignToProfile(*fresh);
+        alignToProfile(*used);
+
+        ASSERT_EQ(used->columns, fresh->columns);
+        EXPECT_TRUE(std::equal(used->sequenceRow, used->sequenceRow + used->columns, fresh->sequenceRow));
+        EXPECT_TRUE(std::equal(used->primerRow, used->primerRow + used->columns, fresh->primerRow));
+        EXPECT_EQ(endCellScore(*used), endCellScore(*fresh));
+    }
+}
+
+}  // namespace
+}  // namespace vorne
