@@ -1,5 +1,6 @@
 #include "codes/base_codes.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "driver/messages.hpp"
@@ -27,14 +28,42 @@ void initBaseTables() {
     }
 }
 
-BaseMask letterToMask(uint8_t letter) {
+namespace {
+
+// The mask of a letter, or 0 (no base) where it has none.
+BaseMask findLetterMask(uint8_t letter) {
     for (const BaseLetterEntry& entry : baseLetterTable) {
         if (entry.letter == letter) return entry.mask;
     }
+    return 0;
+}
+
+}  // namespace
+
+BaseMask letterToMask(uint8_t letter) {
+    const BaseMask mask = findLetterMask(letter);
+    if (mask == 0) failAndExit(TITLE_INPUT_FORMAT, unrecognisedLetterMessage(letter), EXIT_RUN_FAILURE);
+    return mask;
+}
+
+int32_t findUnrecognisedLetter(const uint8_t* buffer, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        if (findLetterMask(buffer[i]) == 0) return i;
+    }
+    return -1;
+}
+
+std::string unrecognisedLetterMessage(uint8_t letter) {
     std::string text = MSG_UNRECOGNISED_CHARACTER_PREFIX;
-    text += static_cast<char>(letter);
+    if (letter >= 0x20 && letter < 0x7F) {
+        text += static_cast<char>(letter);
+    } else {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", letter);
+        text += escaped;
+    }
     text += '\'';
-    failAndExit(TITLE_INPUT_FORMAT, text, EXIT_RUN_FAILURE);
+    return text;
 }
 
 void encodeSequence(uint8_t* buffer, int32_t length) {

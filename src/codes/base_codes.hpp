@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorne {
 
@@ -25,6 +26,14 @@ void initBaseTables();
 // Mask of one lower-case IUPAC letter. A letter without a code is reported
 // and ends the process (exit status 1); the call then never returns.
 BaseMask letterToMask(uint8_t letter);
+
+// Index of the first of buffer[0 .. length-1] that has no code, or -1. Lets
+// the driver report a bad letter without ending the process from inside.
+int32_t findUnrecognisedLetter(const uint8_t* buffer, int32_t length);
+
+// The message text for a letter without a code. A byte that is not a
+// printable character is shown as \xHH, so the message stays readable.
+std::string unrecognisedLetterMessage(uint8_t letter);
 
 // In place, buffer[0 .. length-1] in ascending order.
 void encodeSequence(uint8_t* buffer, int32_t length);

@@ -40,10 +40,17 @@ int runVorne(std::string_view afterProgramName) {
     SequenceData sequences;
     try {
         if (!readSequenceFile(fields.input_file.c_str(), fields.l_min, sequences)) return EXIT_RUN_FAILURE;
-        // An unrecognised letter ends the process inside the encoder, before
+        // The first letter without a code, in file order, ends the run before
         // the report file is touched.
-        for (int32_t i = 0; i < sequences.sequenceCount; ++i)
-            encodeSequence(sequences.sequenceBuffers[i].data(), sequences.sequenceLengths[i]);
+        for (int32_t i = 0; i < sequences.sequenceCount; ++i) {
+            uint8_t* letters = sequences.sequenceBuffers[i].data();
+            const int32_t bad = findUnrecognisedLetter(letters, sequences.sequenceLengths[i]);
+            if (bad >= 0) {
+                showMessage(TITLE_INPUT_FORMAT, unrecognisedLetterMessage(letters[bad]));
+                return EXIT_RUN_FAILURE;
+            }
+            encodeSequence(letters, sequences.sequenceLengths[i]);
+        }
         const double degeneracyLimitBits = std::log10(static_cast<double>(fields.d_max)) / std::log10(2.0);
         setupProfileStore(*store, sequences.sequenceBuffers, sequences.sequenceLengths, sequences.sequenceCount,
                           fields.l_min, degeneracyLimitBits);

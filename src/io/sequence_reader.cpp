@@ -37,17 +37,19 @@ bool fail(const char* title, const std::string& text) {
 }  // namespace
 
 bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data) {
-    data.sequenceBuffers.clear();
-    data.sequenceLengths.assign(MAX_SEQUENCES, 0);
-    data.sequenceCount = 0;
-
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(input_file, "rb"));
     if (!file) return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
     // On Linux a directory opens; only its reads fail. Refuse it up front.
     struct stat info {};
     if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
         return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
-    std::FILE* in = file.get();
+    return readSequenceStream(file.get(), l_min, data);
+}
+
+bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
+    data.sequenceBuffers.clear();
+    data.sequenceLengths.assign(MAX_SEQUENCES, 0);
+    data.sequenceCount = 0;
 
     auto shortestCheckFails = [&] {
         return data.sequenceCount > 0 && data.sequenceLengths[data.sequenceCount - 1] < l_min;

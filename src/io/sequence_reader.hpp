@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace vorne {
@@ -18,6 +19,9 @@ struct SequenceData {
 // has been shown and false is returned. Throws std::bad_alloc only when a
 // sequence buffer cannot be allocated.
 bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data);
+
+// The same rules on an open stream, read to its end; the caller closes it.
+bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data);
 
 // The reader's case folding: a character below 'a' as a signed byte gets 32
 // added, modulo 256 ('A' -> 'a', '-' -> 'M', bytes 128..255 shift as well).

@@ -77,3 +77,29 @@ TEST_F(BaseCodesDeathTest, UnknownLetterEndsTheRunWithItsMessage) {
 
 }  // namespace
 }  // namespace vorne
+
+namespace vorne {
+namespace {
+
+TEST_F(BaseCodes, FindsTheFirstLetterWithoutCodeAndNamesItReadably) {
+    const std::string letters = "acgtnAu";
+    EXPECT_EQ(findUnrecognisedLetter(reinterpret_cast<const uint8_t*>(letters.data()), 5), -1);
+    EXPECT_EQ(findUnrecognisedLetter(reinterpret_cast<const uint8_t*>(letters.data()), 7), 5);
+
+    const struct {
+        uint8_t letter;
+        const char* text;
+    } cases[] = {
+        {'u', "Unrecognied character in input string: 'u'"},
+        {'M', "Unrecognied character in input string: 'M'"},
+        {' ', "Unrecognied character in input string: ' '"},
+        {0x00, "Unrecognied character in input string: '\\x00'"},
+        {0x1f, "Unrecognied character in input string: '\\x1f'"},
+        {0x7f, "Unrecognied character in input string: '\\x7f'"},
+        {0xe0, "Unrecognied character in input string: '\\xe0'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unrecognisedLetterMessage(c.letter), c.text);
+}
+
+}  // namespace
+}  // namespace vorne

@@ -369,7 +369,8 @@ std::ostream& operator<<(std::ostream& os, const ReaderCase& c) { return os << c
 std::vector<ReaderCase> readerCases() {
     // 999 header characters are discarded; the last 6 of a 1005-character
     // header ("Ac gTa") are the first sequence characters, folded, blank skipped.
-    const std::string longHeader = ">" + std::string(999, 'x') + "Ac gTa\ncgtacg\n";
+    std::string longHeader = ">";
+    longHeader.append(999, 'x').append("Ac gTa\ncgtacg\n");
 
     std::string letters2000;
     const std::string pattern = "tcagrymkswhbvdn";
