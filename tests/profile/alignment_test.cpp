@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct AlignmentCase {
     double endScore;
 };
 
+// Names the case in test listings in place of a byte dump.
+void PrintTo(const AlignmentCase& c, std::ostream* os) { *os << c.name; }
+
 class AlignmentCases : public ::testing::TestWithParam<AlignmentCase> {
 protected:
     void SetUp() override { initBaseTables(); }
@@ -90,6 +94,15 @@ const AlignmentCase alignmentCases[] = {
     // The diagonal pays 10.0 on the sequence's break at 2; cell (1, 3) with 2.0
     // beats the corner and ties the last-row cell (3, 1), which is not strictly better.
     {"SequenceBreakMovesEndCell", "acgt", {2}, "acgt", {}, "--ac", "acgt", 2.0},
+    // The inserted c faces a gap just before the sequence's break at 15: the
+    // two-residue column after a gap column pays nothing for the break (46.0);
+    // charged, the gap would move onto the break with one mismatch (45.0).
+    {"BreakAfterGapColumnIsFree", "acgttagcacctcgcgcttccgaattgat", {15}, "acgttagcacctcggcttccgaattgat", {},
+     "acgttagcacctcgcgcttccgaattgat", "acgttagcacctcg-gcttccgaattgat", 46.0},
+    // Identical sides and flags: on the path the vertical and horizontal
+    // candidates tie and the vertical wins, so the inner gap lies in the primer
+    // row and the leading overhang in the sequence row, not the mirror image.
+    {"VerticalWinsTieOverHorizontal", "anctcgatc", {1, 2}, "anctcgatc", {1, 2}, "--anctcgatc", "anc--tcgatc", 3.0},
     // One sequence residue: leftmost strictly best primer position, else the last.
     {"SingleResidueLeftmostBest", "a", {}, "ctaat", {}, "--a", "cta", 2.0},
     {"SingleResidueLastOnTie", "a", {}, "ctaaa", {}, "----a", "ctaaa", 2.0},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct MergeCase {
     std::string mergedLetters;
     std::vector<int32_t> mergedBreaks;
 };
+
+// Names the case in test listings in place of a byte dump.
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 class MergeFixture {
 protected:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct TrimCase {
     std::string expectedLetters;
     std::vector<int32_t> expectedFlags;
 };
+
+// Names the case in test listings in place of a byte dump.
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class TrimCases : public ::testing::TestWithParam<TrimCase> {
 protected:
