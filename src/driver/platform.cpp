@@ -9,13 +9,20 @@
 
 namespace vorne {
 
+namespace {
+std::FILE* messageStream = nullptr;
+}
+
+void setMessageStream(std::FILE* stream) { messageStream = stream; }
+
 void showMessage(std::string_view title, std::string_view text) {
     std::string line;
     line.reserve(title.size() + text.size() + 3);
     line.append(title).append(": ").append(text).push_back('\n');
     // One write, so the message is not interleaved with other output.
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    std::FILE* out = messageStream ? messageStream : stderr;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
 }
 
 void failAndExit(std::string_view title, std::string_view text, int status) {

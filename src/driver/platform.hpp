@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace vorne {
 
 // One message on standard error: "TITLE: TEXT" and a line end.
 void showMessage(std::string_view title, std::string_view text);
+
+// Where messages go instead of standard error (nullptr: standard error again);
+// lets an embedding program or a test harness collect them.
+void setMessageStream(std::FILE* stream);
 
 // Shows the message and ends the process with the given status.
 [[noreturn]] void failAndExit(std::string_view title, std::string_view text, int status);

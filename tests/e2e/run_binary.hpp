@@ -5,88 +5,124 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace vorne_test {
 
-struct RunResult {
-    int status = -1;  // exit status, or -1 when the process did not exit normally
-    std::string standardOutput;
-    std::string standardError;
-};
+namespace fs = std::filesystem;
 
-inline std::string readFile(const std::filesystem::path& path) {
+inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
+inline void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out.good()) ADD_FAILURE() << "cannot write " << path;
 }
 
-// A fresh directory, removed with everything in it when the value goes.
+// A fresh folder per test under $TMPDIR (or /tmp), removed afterwards. The
+// program's files live in work/; captured streams sit beside it, so that
+// work/ holds exactly what the test and the program put there.
 class TempDir {
 public:
     TempDir() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorne-test-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) == nullptr) std::abort();
-        path_ = name.data();
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorne_e2e_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
+            return;
+        }
+        root_ = pattern;
+        fs::create_directory(work());
     }
     ~TempDir() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        if (!root_.empty()) fs::remove_all(root_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    const fs::path& root() const { return root_; }
+    fs::path work() const { return root_ / "work"; }
+    fs::path operator/(const std::string& name) const { return work() / name; }
+
+    // Names of the entries of work/, sorted.
+    std::set<std::string> workEntries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work())) names.insert(entry.path().filename().string());
+        return names;
+    }
 
 private:
-    std::filesystem::path path_;
+    fs::path root_;
 };
 
-// Runs the binary with these arguments (each one argv entry), standard input
-// from /dev/null, and captures both output streams through files in scratch.
-inline RunResult runBinary(const std::vector<std::string>& arguments, const TempDir& scratch) {
-    const std::string outPath = (scratch / ".stdout").string();
-    const std::string errPath = (scratch / ".stderr").string();
-    std::vector<std::string> argvStrings{VORNE_BINARY};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs the binary with each element of args as its own argument, in the
+// folder workDir, standard input from /dev/null; the captured streams go to
+// files in captureDir.
+inline RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir) {
+    const fs::path outPath = captureDir / "stdout";
+    const fs::path errPath = captureDir / "stderr";
+    std::vector<std::string> storage;
+    storage.push_back(VORNE_BINARY);
+    storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argvStrings) argv.push_back(a.data());
+    for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    pid_t child = fork();
-    if (child == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
+    RunResult result;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls until execv.
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(workDir.c_str()) != 0)
+            _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    RunResult result;
-    int wstatus = 0;
-    if (child > 0 && waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(raw))
+        result.status = WEXITSTATUS(raw);
+    else if (WIFSIGNALED(raw))
+        result.status = 128 + WTERMSIG(raw);
     result.standardOutput = readFile(outPath);
     result.standardError = readFile(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
     return result;
+}
+
+inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir) {
+    return runBinary(args, dir.work(), dir.root());
 }
 
 // The report without its last line, the search time, which varies by run.

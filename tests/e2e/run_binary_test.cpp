@@ -4,6 +4,8 @@
 // bytes on stderr, the exit status and the report or the absence of one.
 #include <gtest/gtest.h>
 
+#include "e2e/run_binary.hpp"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,105 +49,11 @@ std::string unrecognised(char c) {
     return std::string("VORNE Unsuitable input file format: Unrecognied character in input string: '") + c + "'\n";
 }
 
-// ---- Files and processes ---------------------------------------------------
-
-std::string readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeWholeFile(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-struct RunResult {
-    int status = -1;  // exit status, or 128 + signal number
-    std::string out;
-    std::string err;
-};
-
-// Runs the binary with each element of args as its own argument, in the
-// folder workDir; the captured streams go to files in captureDir.
-RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir) {
-    const fs::path outPath = captureDir / "stdout";
-    const fs::path errPath = captureDir / "stderr";
-    std::vector<std::string> storage;
-    storage.push_back(VORNE_BINARY);
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    RunResult result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-        return result;
-    }
-    if (pid == 0) {
-        // Child: only async-signal-safe calls until execv.
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(workDir.c_str()) != 0)
-            _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) {
-            ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
-            return result;
-        }
-    }
-    if (WIFEXITED(raw))
-        result.status = WEXITSTATUS(raw);
-    else if (WIFSIGNALED(raw))
-        result.status = 128 + WTERMSIG(raw);
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
-    return result;
-}
-
-// A fresh folder per test under $TMPDIR (or /tmp), removed afterwards. The
-// program's files live in work/; the captured streams sit beside it, so that
-// work/ holds exactly what the test and the program put there.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorne_e2e_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
-            return;
-        }
-        root_ = pattern;
-        fs::create_directory(work());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& root() const { return root_; }
-    fs::path work() const { return root_ / "work"; }
-
-    // Names of the entries of work/, sorted.
-    std::set<std::string> workEntries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(work())) names.insert(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path root_;
-};
+using vorne_test::readFile;
+using vorne_test::RunResult;
+using vorne_test::runBinary;
+using vorne_test::TempDir;
+using vorne_test::writeFile;
 
 class RunBinaryFixture {
 protected:
@@ -153,7 +61,7 @@ protected:
     fs::path inputPath() const { return temp_.work() / "in.fa"; }
     fs::path outputPath() const { return temp_.work() / "out.txt"; }
 
-    TempFolder temp_;
+    TempDir temp_;
 };
 
 // Replaces every "@IN", "@OUT" and "@DIR" in an argument by the input file,
@@ -284,10 +192,10 @@ TEST_P(RunBinaryMessages, ShowsTheMessageAndLeavesTheReportAlone) {
     if (c.args.size() == 4 && c.args[3] == "/dev/full" && !fs::exists("/dev/full"))
         GTEST_SKIP() << "/dev/full is not available";
 
-    writeWholeFile(inputPath(), c.input);
+    writeFile(inputPath(), c.input);
     std::set<std::string> before = {"in.fa"};
     if (c.output == Output::Preexisting) {
-        writeWholeFile(outputPath(), kOldReport);
+        writeFile(outputPath(), kOldReport);
         before.insert("out.txt");
     }
     std::vector<std::string> args;
@@ -295,15 +203,15 @@ TEST_P(RunBinaryMessages, ShowsTheMessageAndLeavesTheReportAlone) {
 
     const RunResult r = run(args);
 
-    EXPECT_EQ(r.err, c.expectedErr);
+    EXPECT_EQ(r.standardError, c.expectedErr);
     EXPECT_EQ(r.status, c.expectedStatus);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.standardOutput, "");
     // Nothing is created or removed in the folder: no report under another
     // name (such as "out.txt " or a missing folder), no stray files.
     EXPECT_EQ(temp_.workEntries(), before);
-    EXPECT_EQ(readWholeFile(inputPath()), c.input) << "the input file is never changed";
+    EXPECT_EQ(readFile(inputPath()), c.input) << "the input file is never changed";
     if (c.output == Output::Preexisting) {
-        EXPECT_EQ(readWholeFile(outputPath()), kOldReport);
+        EXPECT_EQ(readFile(outputPath()), kOldReport);
     }
 }
 
@@ -329,16 +237,16 @@ class RunBinaryNumbers : public RunBinaryFixture, public ::testing::TestWithPara
 TEST_P(RunBinaryNumbers, ReadsTheLeadingDigits) {
     const NumberCase& c = GetParam();
     const std::string letters = "acgtacgtacgt";
-    writeWholeFile(inputPath(), ">s\n" + letters + "\n");
+    writeFile(inputPath(), ">s\n" + letters + "\n");
 
     const RunResult r = run({inputPath().string(), c.l_min, c.d_max, outputPath().string()});
 
     if (c.succeeds) {
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.standardError, "");
         EXPECT_EQ(r.status, 0);
-        expectSingleSequenceReport(readWholeFile(outputPath()), letters);
+        expectSingleSequenceReport(readFile(outputPath()), letters);
     } else {
-        EXPECT_EQ(r.err, kTooShort);
+        EXPECT_EQ(r.standardError, kTooShort);
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(fs::exists(outputPath()));
     }
@@ -398,14 +306,14 @@ class RunBinaryReader : public RunBinaryFixture, public ::testing::TestWithParam
 
 TEST_P(RunBinaryReader, ReportShowsTheSequenceAsRead) {
     const ReaderCase& c = GetParam();
-    writeWholeFile(inputPath(), c.input);
+    writeFile(inputPath(), c.input);
 
     const RunResult r = run({inputPath().string(), c.l_min, "256", outputPath().string()});
 
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.standardError, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    expectSingleSequenceReport(readWholeFile(outputPath()), c.expectedLetters);
+    EXPECT_EQ(r.standardOutput, "");
+    expectSingleSequenceReport(readFile(outputPath()), c.expectedLetters);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RunBinaryReader, ::testing::ValuesIn(readerCases()),
@@ -415,13 +323,13 @@ class RunBinaryLimits : public RunBinaryFixture, public ::testing::Test {};
 
 // 10000 sequences are accepted; identical ones all merge into one primer.
 TEST_F(RunBinaryLimits, Exactly10000SequencesAccepted) {
-    writeWholeFile(inputPath(), repeated(">s\nacgtacgtac\n", 10000));
+    writeFile(inputPath(), repeated(">s\nacgtacgtac\n", 10000));
 
     const RunResult r = run({inputPath().string(), "5", "1", outputPath().string()});
 
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.standardError, "");
     EXPECT_EQ(r.status, 0);
-    expectSingleSequenceReport(readWholeFile(outputPath()), "acgtacgtac");
+    expectSingleSequenceReport(readFile(outputPath()), "acgtacgtac");
 }
 
 // ---- 3. Report bytes ------------------------------------------------------------
@@ -429,14 +337,14 @@ TEST_F(RunBinaryLimits, Exactly10000SequencesAccepted) {
 class RunBinaryReport : public RunBinaryFixture, public ::testing::Test {};
 
 TEST_F(RunBinaryReport, LongerExistingFileIsFullyReplaced) {
-    writeWholeFile(inputPath(), ">h\nacgtnacgtr\n");
-    writeWholeFile(outputPath(), repeated("an old and much longer report line\n", 200));
+    writeFile(inputPath(), ">h\nacgtnacgtr\n");
+    writeFile(outputPath(), repeated("an old and much longer report line\n", 200));
 
     const RunResult r = run({inputPath().string(), "10", "4", outputPath().string()});
 
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.standardError, "");
     EXPECT_EQ(r.status, 0);
-    const std::string report = readWholeFile(outputPath());
+    const std::string report = readFile(outputPath());
     expectSingleSequenceReport(report, "acgtnacgtr");
     EXPECT_EQ(report.find("old"), std::string::npos);
     EXPECT_EQ(temp_.workEntries(), (std::set<std::string>{"in.fa", "out.txt"}));
@@ -461,10 +369,10 @@ TEST_F(RunBinaryExample, FifteenCytochromeSequencesGiveAWellFormedReport) {
 
     const RunResult r = run({input, "20", "256", outputPath().string()});
 
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.standardError, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    const std::string report = readWholeFile(outputPath());
+    EXPECT_EQ(r.standardOutput, "");
+    const std::string report = readFile(outputPath());
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report.back(), '\n') << "no line end after the time";
 
