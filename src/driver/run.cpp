@@ -1,6 +1,5 @@
 #include "driver/run.hpp"
 
-#include <cmath>
 #include <memory>
 #include <new>
 
@@ -51,7 +50,7 @@ int runVorne(std::string_view afterProgramName) {
             }
             encodeSequence(letters, sequences.sequenceLengths[i]);
         }
-        const double degeneracyLimitBits = std::log10(static_cast<double>(fields.d_max)) / std::log10(2.0);
+        const double degeneracyLimitBits = limitBitsForDegeneracy(fields.d_max);
         setupProfileStore(*store, sequences.sequenceBuffers, sequences.sequenceLengths, sequences.sequenceCount,
                           fields.l_min, degeneracyLimitBits);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include "profile/profile_store.hpp"
 
+#include <cmath>
 #include <cstring>
 
 namespace vorne {
@@ -33,6 +34,10 @@ void releaseProfileStore(ProfileStore& store) {
     std::vector<PrimerProfile>().swap(store.savedProfiles);
     std::vector<PrimerProfile>().swap(store.bestProfiles);
     std::vector<PrimerProfile>().swap(store.sequenceProfiles);
+}
+
+double limitBitsForDegeneracy(int32_t d_max) {
+    return std::log10(static_cast<double>(d_max)) / std::log10(2.0);
 }
 
 double profileScore(const BaseMask* residues, const int32_t* breaks, int32_t length) {

@@ -43,6 +43,10 @@ void setupProfileStore(ProfileStore& store, const std::vector<std::vector<uint8_
 
 void releaseProfileStore(ProfileStore& store);
 
+// log2 of the maximum degeneracy, as the quotient of two base-10 logarithms
+// (exact for powers of two: 256 gives 8.0, 1 gives 0.0).
+double limitBitsForDegeneracy(int32_t d_max);
+
 // Sum over positions of 2.0 - degeneracyBits, less GAP_OPEN_PENALTY per set
 // break flag; UNSET_SCORE for an empty profile.
 double profileScore(const BaseMask* residues, const int32_t* breaks, int32_t length);

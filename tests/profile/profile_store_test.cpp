@@ -36,6 +36,15 @@ TEST_F(ProfileStoreTest, ScoresPositionsAndBreakFlags) {
     EXPECT_EQ(profileScore(mixed.data(), breaks, 0), UNSET_SCORE);
 }
 
+TEST_F(ProfileStoreTest, DegeneracyLimitInBits) {
+    // Exact for powers of two; a three-base position (1.585) exceeds log2(3).
+    EXPECT_EQ(limitBitsForDegeneracy(256), 8.0);
+    EXPECT_EQ(limitBitsForDegeneracy(1), 0.0);
+    EXPECT_EQ(limitBitsForDegeneracy(4096), 12.0);
+    EXPECT_LT(limitBitsForDegeneracy(3), 1.585);
+    EXPECT_NEAR(limitBitsForDegeneracy(3), 1.5849625007211563, 1e-15);
+}
+
 TEST_F(ProfileStoreTest, SetUpMakesEverySequenceItsOwnPrimer) {
     std::vector<std::vector<uint8_t>> buffers;
     for (const char* letters : {"acgta", "ttgcaac", "gggcccaaa"}) {

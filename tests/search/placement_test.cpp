@@ -10,6 +10,7 @@
 
 #include "codes/base_codes.hpp"
 #include "profile/profile_store.hpp"
+#include "search/store_from_letters.hpp"
 
 namespace vorne {
 namespace {
@@ -21,15 +22,7 @@ protected:
     void SetUp() override { initBaseTables(); }
 
     SearchState& setUpStore(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max) {
-        std::vector<std::vector<uint8_t>> buffers;
-        std::vector<int32_t> lengths;
-        for (const std::string& s : sequences) {
-            buffers.emplace_back(s.begin(), s.end());
-            lengths.push_back(static_cast<int32_t>(s.size()));
-            encodeSequence(buffers.back().data(), lengths.back());
-        }
-        const double limitBits = std::log10(static_cast<double>(d_max)) / std::log10(2.0);
-        setupProfileStore(*store, buffers, lengths, static_cast<int32_t>(sequences.size()), l_min, limitBits);
+        fillStoreFromLetters(*store, sequences, l_min, d_max);
         state = std::make_unique<SearchState>(*store, *work);
         return *state;
     }
@@ -39,17 +32,8 @@ protected:
     std::unique_ptr<SearchState> state;
 };
 
-std::string letters(const PrimerProfile& p) {
-    std::string text;
-    for (int32_t i = 0; i < p.length; ++i) text += static_cast<char>(maskToLetter(p.residues[i]));
-    return text;
-}
-
-std::string flags(const PrimerProfile& p) {
-    std::string text;
-    for (int32_t i = 0; i < p.length; ++i) text += static_cast<char>('0' + p.breaks[i]);
-    return text;
-}
+std::string letters(const PrimerProfile& p) { return profileLetters(p); }
+std::string flags(const PrimerProfile& p) { return profileBreakDigits(p); }
 
 // The meaningful part of a record: its length, the positions in use and the score.
 void expectSameInUse(const PrimerProfile& actual, const PrimerProfile& expected) {

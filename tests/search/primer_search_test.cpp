@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "search/store_from_letters.hpp"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -66,27 +68,14 @@ protected:
     // The best primers as (letters, break digits).
     std::vector<std::pair<std::string, std::string>> search(const std::vector<std::string>& sequences, int32_t l_min,
                                                             int32_t d_max) {
-        std::vector<std::vector<uint8_t>> buffers;
-        std::vector<int32_t> lengths;
-        for (const std::string& s : sequences) {
-            buffers.emplace_back(s.begin(), s.end());
-            lengths.push_back(static_cast<int32_t>(s.size()));
-            encodeSequence(buffers.back().data(), lengths.back());
-        }
-        const double limitBits = std::log10(static_cast<double>(d_max)) / std::log10(2.0);
-        setupProfileStore(*store, buffers, lengths, static_cast<int32_t>(sequences.size()), l_min, limitBits);
+        fillStoreFromLetters(*store, sequences, l_min, d_max);
         SearchState state(*store, *work);
         EXPECT_TRUE(searchPrimerSets(state));
 
         std::vector<std::pair<std::string, std::string>> primers;
         for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
             const PrimerProfile& p = store->bestProfiles[k];
-            std::string text, digits;
-            for (int32_t i = 0; i < p.length; ++i) {
-                text += static_cast<char>(maskToLetter(p.residues[i]));
-                digits += static_cast<char>('0' + p.breaks[i]);
-            }
-            primers.emplace_back(text, digits);
+            primers.emplace_back(profileLetters(p), profileBreakDigits(p));
         }
         return primers;
     }

@@ -1,0 +1,38 @@
+// Fills a profile store from letter strings, as the run driver does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "codes/base_codes.hpp"
+#include "profile/profile_store.hpp"
+
+namespace vorne {
+
+inline void fillStoreFromLetters(ProfileStore& store, const std::vector<std::string>& sequences, int32_t l_min,
+                                 int32_t d_max) {
+    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<int32_t> lengths;
+    for (const std::string& s : sequences) {
+        buffers.emplace_back(s.begin(), s.end());
+        lengths.push_back(static_cast<int32_t>(s.size()));
+        encodeSequence(buffers.back().data(), lengths.back());
+    }
+    setupProfileStore(store, buffers, lengths, static_cast<int32_t>(sequences.size()), l_min,
+                      limitBitsForDegeneracy(d_max));
+}
+
+// A profile's letters and break digits, position 0 first.
+inline std::string profileLetters(const PrimerProfile& p) {
+    std::string text;
+    for (int32_t i = 0; i < p.length; ++i) text += static_cast<char>(maskToLetter(p.residues[i]));
+    return text;
+}
+
+inline std::string profileBreakDigits(const PrimerProfile& p) {
+    std::string text;
+    for (int32_t i = 0; i < p.length; ++i) text += static_cast<char>('0' + p.breaks[i]);
+    return text;
+}
+
+}  // namespace vorne
