@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default
-# 60) on a scratch copy of its seed corpus. Fails on any crash, sanitizer
+# 60; 0 only builds and lays out the scratch corpora) on a scratch copy of its
+# seed corpus. Fails on any crash, sanitizer
 # report, leak or broken outcome; the failing input is left in
 # build/fuzz/artifacts/ and becomes a regression case in tests/fuzz/corpus/.
 set -euo pipefail
@@ -14,6 +15,7 @@ for target in reader run; do
   work=build/fuzz/corpus-$target
   rm -rf "$work"
   cp -r tests/fuzz/corpus/$target "$work"
+  [ "$seconds" != 0 ] || continue
   echo "== fuzz_$target for ${seconds}s"
   build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -rss_limit_mb=4096 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$work" 2>build/fuzz/fuzz_$target.log || {

@@ -75,10 +75,18 @@ struct RunResult {
     std::string standardError;
 };
 
+// The user "nobody": permission tests run the binary as this user when the
+// tests run as root, for whom no file is unreadable or unwritable.
+inline constexpr uid_t UNPRIVILEGED_ID = 65534;
+
+inline bool runningAsRoot() { return geteuid() == 0; }
+
 // Runs the binary with each element of args as its own argument, in the
 // folder workDir, standard input from /dev/null; the captured streams go to
-// files in captureDir.
-inline RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir) {
+// files in captureDir. With unprivileged set and the tests running as root,
+// the binary runs as nobody (the folders on its paths must let it through).
+inline RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir,
+                           bool unprivileged = false) {
     const fs::path outPath = captureDir / "stdout";
     const fs::path errPath = captureDir / "stderr";
     std::vector<std::string> storage;
@@ -102,6 +110,8 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(workDir.c_str()) != 0)
             _exit(126);
+        if (unprivileged && geteuid() == 0 && (setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
+            _exit(125);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -121,8 +131,8 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
     return result;
 }
 
-inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir) {
-    return runBinary(args, dir.work(), dir.root());
+inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir, bool unprivileged = false) {
+    return runBinary(args, dir.work(), dir.root(), unprivileged);
 }
 
 // The report without its last line, the search time, which varies by run.
