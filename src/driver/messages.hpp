@@ -7,11 +7,13 @@ namespace vorne {
 inline constexpr int EXIT_SUCCESS_STATUS = 0;
 inline constexpr int EXIT_RUN_FAILURE = 1;   // input, format, letter, output, memory
 inline constexpr int EXIT_USAGE_FAILURE = 2; // command line and parameters
+inline constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C, after the report of what was found
 
 inline constexpr const char* TITLE_COMMAND_LINE = "VORNE Command Line Unsuitable";
 inline constexpr const char* TITLE_PARAMETER = "VORNE Unsuitable input parameter";
 inline constexpr const char* TITLE_INPUT_FORMAT = "VORNE Unsuitable input file format";
 inline constexpr const char* TITLE_MEMORY = "VORNE Insufficient memory";
+inline constexpr const char* TITLE_CUT_SHORT = "VORNE Search cut short";
 
 // "\n\r": line feed then carriage return, in that order.
 inline constexpr const char* MSG_USAGE =
@@ -35,6 +37,14 @@ inline constexpr const char* MSG_UNRECOGNISED_CHARACTER_PREFIX =
 
 inline constexpr const char* MSG_OUTPUT_NOT_OPENED = "Cannot open the output file for writing";
 inline constexpr const char* MSG_OUTPUT_NOT_WRITTEN = "Cannot write the output file";
+
+inline constexpr const char* MSG_DETAILS_NOT_OPENED = "Cannot open the details file for writing";
+inline constexpr const char* MSG_DETAILS_NOT_WRITTEN = "Cannot write the details file";
+
+// Followed by "(N primers for M sequences)".
+inline constexpr const char* MSG_TIME_BUDGET_SPENT =
+    "Time budget of %s s spent; the report holds the best primer set found so far ";
+inline constexpr const char* MSG_INTERRUPTED = "Interrupted; the report holds the best primer set found so far ";
 
 inline constexpr const char* MSG_SEQUENCE_MEMORY = "Cannot allocate memory for the sequences";
 inline constexpr const char* MSG_BOUND_TABLE_MEMORY = "Cannot allocate the search bound table";

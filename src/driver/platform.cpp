@@ -1,5 +1,6 @@
 #include "driver/platform.hpp"
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,8 +31,35 @@ void failAndExit(std::string_view title, std::string_view text, int status) {
     std::exit(status);
 }
 
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+void writeStatus(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+namespace {
+std::atomic<bool>* interruptFlag = nullptr;
+
+extern "C" void onInterrupt(int) {
+    // Lock-free store: safe in a signal handler.
+    if (interruptFlag) interruptFlag->store(true);
+}
+}  // namespace
+
+void catchFirstInterrupt(std::atomic<bool>& flag) {
+    interruptFlag = &flag;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // After the first delivery the default action is back: a second Ctrl-C
+    // ends the process at once.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+}
+
 void beep() {
-    if (isatty(STDERR_FILENO)) {
+    if (standardErrorIsTerminal()) {
         std::fputc('\a', stderr);
         std::fflush(stderr);
     }

@@ -2,6 +2,7 @@
 // the end-of-run beep and a millisecond tick counter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -20,6 +21,16 @@ void setMessageStream(std::FILE* stream);
 
 // A BEL on standard error, only when standard error is a terminal.
 void beep();
+
+// True when standard error is a terminal.
+bool standardErrorIsTerminal();
+
+// Writes text to standard error as it stands (no title, no line end).
+void writeStatus(std::string_view text);
+
+// From now on the first Ctrl-C (SIGINT) sets the flag and the second ends
+// the process at once, as an unhandled Ctrl-C does.
+void catchFirstInterrupt(std::atomic<bool>& flag);
 
 // Monotonic milliseconds; differences are taken in unsigned 32-bit so one
 // wrap of the counter still gives the right duration.

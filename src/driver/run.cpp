@@ -1,12 +1,17 @@
 #include "driver/run.hpp"
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <new>
 
 #include "codes/base_codes.hpp"
 #include "driver/command_line.hpp"
 #include "driver/messages.hpp"
 #include "driver/platform.hpp"
+#include "driver/progress.hpp"
+#include "io/details_writer.hpp"
 #include "io/report_writer.hpp"
 #include "io/sequence_reader.hpp"
 #include "profile/profile_store.hpp"
@@ -14,7 +19,24 @@
 
 namespace vorne {
 
-int runVorne(std::string_view afterProgramName) {
+namespace {
+
+std::string cutShortText(SearchOutcome outcome, const RunOptions& options, const ProfileStore& store) {
+    std::string text;
+    if (outcome == SearchOutcome::TimeBudgetSpent) {
+        char buffer[TEXT_BUFFER_SIZE];
+        std::snprintf(buffer, sizeof buffer, MSG_TIME_BUDGET_SPENT, options.maxTimeText.c_str());
+        text = buffer;
+    } else {
+        text = MSG_INTERRUPTED;
+    }
+    return text + "(" + std::to_string(store.bestPrimerCount) + " primers for " +
+           std::to_string(store.sequenceCount) + " sequences)";
+}
+
+}  // namespace
+
+int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     CommandLine fields;
     if (!parseCommandLine(commandLineText(afterProgramName), fields)) {
         showMessage(TITLE_COMMAND_LINE, MSG_USAGE);
@@ -58,10 +80,26 @@ int runVorne(std::string_view afterProgramName) {
         return EXIT_RUN_FAILURE;
     }
 
+    // The first Ctrl-C stops the search; what it found is still written.
+    static std::atomic<bool> interrupted{false};
+    interrupted.store(false);
+    catchFirstInterrupt(interrupted);
+    SearchControl control;
+    control.stopRequested = &interrupted;
+    control.maxMilliseconds = options.maxMilliseconds;
+    const bool terminal = standardErrorIsTerminal();
+    ProgressLine progressLine(terminal);
+    if (terminal || options.progress) {
+        control.onProgress = [&progressLine](const SearchProgress& progress) { progressLine.show(progress); };
+        control.progressIntervalMilliseconds = terminal ? 200 : 1000;
+    }
+
     SearchState state(*store, *workArea);
     const uint32_t t0 = tickCount();
-    if (!searchPrimerSets(state)) return EXIT_RUN_FAILURE;
+    const SearchOutcome outcome = searchPrimerSets(state, control);
     const uint32_t elapsedMilliseconds = tickCount() - t0;
+    progressLine.finish();
+    if (outcome == SearchOutcome::OutOfMemory) return EXIT_RUN_FAILURE;
 
     for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
         PrimerProfile& primer = store->bestProfiles[k];
@@ -71,11 +109,17 @@ int runVorne(std::string_view afterProgramName) {
     if (!writePrimerReport(fields.output_file.c_str(), store->bestProfiles, store->bestPrimerCount,
                            elapsedMilliseconds))
         return EXIT_RUN_FAILURE;
+    if (!options.detailsFile.empty() &&
+        !writeDetailsFile(options.detailsFile.c_str(),
+                          formatDetails(sequences.sequenceNames, sequences.sequenceLengths, store->bestAssignment,
+                                        store->sequenceCount)))
+        return EXIT_RUN_FAILURE;
+    if (outcome != SearchOutcome::Complete) showMessage(TITLE_CUT_SHORT, cutShortText(outcome, options, *store));
 
     releaseProfileStore(*store);
     sequences.sequenceBuffers.clear();
     beep();
-    return EXIT_SUCCESS_STATUS;
+    return outcome == SearchOutcome::Interrupted ? EXIT_INTERRUPTED : EXIT_SUCCESS_STATUS;
 }
 
 }  // namespace vorne

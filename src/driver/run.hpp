@@ -3,11 +3,14 @@
 
 #include <string_view>
 
+#include "driver/options.hpp"
+
 namespace vorne {
 
 // Runs the program on the command-line text that follows the program's name
-// and returns the exit status: 0 on success, 2 for command-line and parameter
-// failures, 1 for every other failure.
-int runVorne(std::string_view afterProgramName);
+// (the four fields) and returns the exit status: 0 on success, 2 for
+// command-line and parameter failures, 1 for every other failure, 130 when
+// Ctrl-C stopped the search (after writing what it found).
+int runVorne(std::string_view afterProgramName, const RunOptions& options = {});
 
 }  // namespace vorne

@@ -1,9 +1,11 @@
 #include "io/report_writer.hpp"
 
 #include <cstdio>
+#include <string>
 
 #include "driver/messages.hpp"
 #include "driver/platform.hpp"
+#include "io/output_file.hpp"
 
 namespace vorne {
 
@@ -29,20 +31,17 @@ bool writePrimerReport(const char* output_file, const std::vector<PrimerProfile>
                        int32_t bestPrimerCount, uint32_t elapsedMilliseconds) {
     // Formatted before the file is opened, so that opening is the last step
     // before the bytes go out.
-    const std::string report = formatPrimerReport(bestProfiles, bestPrimerCount, elapsedMilliseconds);
-    std::FILE* out = std::fopen(output_file, "w");
-    if (!out) {
-        showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_OPENED);
-        return false;
+    switch (writeOutputFile(output_file, formatPrimerReport(bestProfiles, bestPrimerCount, elapsedMilliseconds))) {
+        case OutputResult::Written:
+            return true;
+        case OutputResult::NotOpened:
+            showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_OPENED);
+            return false;
+        case OutputResult::NotWritten:
+            break;
     }
-    bool written = std::fwrite(report.data(), 1, report.size(), out) == report.size();
-    written = std::fflush(out) == 0 && written;
-    written = std::fclose(out) == 0 && written;
-    if (!written) {
-        showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_WRITTEN);
-        return false;
-    }
-    return true;
+    showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_WRITTEN);
+    return false;
 }
 
 }  // namespace vorne

@@ -48,6 +48,7 @@ bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data)
 
 bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
     data.sequenceBuffers.clear();
+    data.sequenceNames.clear();
     data.sequenceLengths.assign(MAX_SEQUENCES, 0);
     data.sequenceCount = 0;
 
@@ -65,11 +66,23 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
                 return fail(TITLE_INPUT_FORMAT, withNumber(MSG_TOO_MANY_SEQUENCES, MAX_SEQUENCES));
             if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
             // The header: at most 999 characters up to and including a line
-            // feed; a longer line's rest is read as sequence characters.
+            // feed; a longer line's rest is read as sequence characters. Its
+            // first word names the sequence.
+            std::string name;
+            bool inName = false;
+            bool nameDone = false;
             for (int taken = 0; taken < TEXT_BUFFER_SIZE - 1; ++taken) {
                 int h = getc_unlocked(in);
                 if (h == EOF || h == '\n') break;
+                if (nameDone) continue;
+                if (isWhite(h)) {
+                    nameDone = inName;
+                    continue;
+                }
+                inName = true;
+                name += static_cast<char>(h);
             }
+            data.sequenceNames.push_back(std::move(name));
             data.sequenceBuffers.emplace_back(PROFILE_CAPACITY);
             ++data.sequenceCount;
             continue;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vorne {
@@ -13,6 +14,8 @@ struct SequenceData {
     std::vector<std::vector<uint8_t>> sequenceBuffers;
     std::vector<int32_t> sequenceLengths;
     int32_t sequenceCount = 0;
+    // The first word of each header line (empty when it has none).
+    std::vector<std::string> sequenceNames;
 };
 
 // Loads, folds and checks every sequence of the file. On failure the message

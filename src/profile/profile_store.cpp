@@ -19,6 +19,8 @@ void setupProfileStore(ProfileStore& store, const std::vector<std::vector<uint8_
     store.bestProfiles.assign(count, PrimerProfile{});
     store.sequenceProfiles.assign(count, PrimerProfile{});
     store.pathScore.assign(static_cast<size_t>(count) + 1, 0.0);
+    store.bestAssignment.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) store.bestAssignment[i] = i;
 
     for (int32_t i = 0; i < count; ++i) {
         for (PrimerProfile* profile : {&store.bestProfiles[i], &store.sequenceProfiles[i]}) {

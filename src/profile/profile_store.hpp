@@ -32,6 +32,8 @@ struct ProfileStore {
     std::vector<PrimerProfile> savedProfiles;     // per depth, the primer before its placement
     std::vector<PrimerProfile> bestProfiles;      // primers of the best complete solution
     std::vector<double> pathScore;                // per depth 0 .. sequenceCount
+    // Per input sequence, the index of the primer of bestProfiles it went into.
+    std::vector<int32_t> bestAssignment;
 };
 
 // Copies the encoded sequences into the store: until the search finds

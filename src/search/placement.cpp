@@ -59,6 +59,8 @@ void recordBestSolution(SearchState& state) {
     ProfileStore& store = state.store;
     store.bestPrimerCount = state.primerCount[store.sequenceCount];
     for (int32_t i = 0; i < store.bestPrimerCount; ++i) store.bestProfiles[i] = store.workingProfiles[i];
+    // Along the complete path, the sequence of each depth went into its candidate.
+    for (int32_t d = 0; d < store.sequenceCount; ++d) store.bestAssignment[d] = state.candidate[d];
 }
 
 }  // namespace vorne

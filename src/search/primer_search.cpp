@@ -7,10 +7,11 @@
 
 namespace vorne {
 
-bool searchPrimerSets(SearchState& state) {
+SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control) {
     ProfileStore& store = state.store;
     const int32_t n = store.sequenceCount;
-    if (n == 0) return true;
+    if (n == 0) return SearchOutcome::Complete;
+    const uint32_t start = tickCount();
 
     // Only rows 0 .. sequenceCount can be reached, so the table is sized by
     // the input rather than by the largest input allowed.
@@ -19,7 +20,7 @@ bool searchPrimerSets(SearchState& state) {
         bound.entries.assign(DepthBound::rowStart(n + 1), UNSET_SCORE);
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_BOUND_TABLE_MEMORY);
-        return false;
+        return SearchOutcome::OutOfMemory;
     }
 
     std::vector<int32_t>& candidate = state.candidate;
@@ -32,7 +33,28 @@ bool searchPrimerSets(SearchState& state) {
     // candidate, descends, or leaves the depth (undo, then step back).
     enum class Next { TryCandidate, LeaveDepth, StepBack };
     Next next = Next::TryCandidate;
-    for (;;) {
+    uint64_t placements = 0;
+    int32_t deepest = 0;
+    uint32_t lastProgress = 0;
+    // The clock is read only every so many steps: a step can be as cheap as
+    // a record copy.
+    constexpr uint64_t CLOCK_EVERY = 256;
+    auto progressNow = [&](uint32_t elapsed) {
+        return SearchProgress{elapsed, placements, depth, deepest, n, store.bestPrimerCount};
+    };
+    for (uint64_t step = 1;; ++step) {
+        if (control.stopRequested && control.stopRequested->load(std::memory_order_relaxed))
+            return SearchOutcome::Interrupted;
+        if (step % CLOCK_EVERY == 0 && (control.maxMilliseconds != 0 || control.onProgress)) {
+            const uint32_t elapsed = tickCount() - start;
+            if (control.maxMilliseconds != 0 && elapsed >= control.maxMilliseconds)
+                return SearchOutcome::TimeBudgetSpent;
+            if (control.onProgress && elapsed - lastProgress >= control.progressIntervalMilliseconds) {
+                lastProgress = elapsed;
+                control.onProgress(progressNow(elapsed));
+            }
+        }
+
         if (next == Next::LeaveDepth) {
             restorePrimer(state, depth);
             next = Next::StepBack;
@@ -49,6 +71,8 @@ bool searchPrimerSets(SearchState& state) {
             next = Next::StepBack;  // every candidate of this depth was tried
             continue;
         }
+        ++placements;
+        if (depth > deepest) deepest = depth;
         if (placeSequence(state, depth) == 0) {
             restorePrimer(state, depth);
             ++candidate[depth];
@@ -75,7 +99,9 @@ bool searchPrimerSets(SearchState& state) {
         ++depth;
         candidate[depth] = 0;
     }
-    return true;
+    depth = deepest;  // the final report shows how deep the search went
+    if (control.onProgress) control.onProgress(progressNow(tickCount() - start));
+    return SearchOutcome::Complete;
 }
 
 }  // namespace vorne

@@ -1,6 +1,10 @@
 // Depth-first search over the placements of every sequence into primers.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
 #include "search/placement.hpp"
 
 namespace vorne {
@@ -22,9 +26,31 @@ inline bool pruneByBound(double b, double s) {
     return b != UNSET_SCORE && (b < 0 ? -b : b) * PRUNE_FACTOR + b > s;
 }
 
-// Runs the whole search; the best solution is left in bestProfiles and
-// bestPrimerCount. Returns false, after its message, when the bound table
-// cannot be allocated.
-bool searchPrimerSets(SearchState& state);
+// What the caller may ask of a running search: a stop flag (set from a signal
+// handler), a time budget, and a report of progress now and then. None of it
+// changes the decisions the search makes, only when it stops.
+struct SearchProgress {
+    uint32_t elapsedMilliseconds = 0;
+    uint64_t placements = 0;
+    int32_t depth = 0;
+    int32_t deepest = 0;
+    int32_t sequenceCount = 0;
+    int32_t bestPrimerCount = 0;
+};
+
+struct SearchControl {
+    const std::atomic<bool>* stopRequested = nullptr;
+    uint32_t maxMilliseconds = 0;  // 0: no budget
+    std::function<void(const SearchProgress&)> onProgress;
+    uint32_t progressIntervalMilliseconds = 1000;
+};
+
+enum class SearchOutcome { Complete, TimeBudgetSpent, Interrupted, OutOfMemory };
+
+// Runs the search; the best solution found is left in bestProfiles,
+// bestPrimerCount and bestAssignment, also when the search is stopped early.
+// OutOfMemory comes after its message, when the bound table cannot be
+// allocated.
+SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control = {});
 
 }  // namespace vorne

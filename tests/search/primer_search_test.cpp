@@ -70,7 +70,7 @@ protected:
                                                             int32_t d_max) {
         fillStoreFromLetters(*store, sequences, l_min, d_max);
         SearchState state(*store, *work);
-        EXPECT_TRUE(searchPrimerSets(state));
+        EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
 
         std::vector<std::pair<std::string, std::string>> primers;
         for (int32_t k = 0; k < store->bestPrimerCount; ++k) {

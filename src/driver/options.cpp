@@ -1,0 +1,115 @@
+#include "driver/options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "driver/messages.hpp"
+#include "driver/platform.hpp"
+
+namespace vorne {
+
+namespace {
+
+constexpr const char* HELP_TEXT =
+    "Usage: vorne [OPTIONS] [--] input_file l_min d_max output_file\n"
+    "\n"
+    "Designs degenerate PCR primers: assigns every sequence of input_file (FASTA,\n"
+    "IUPAC letters) to a primer whose windows of l_min positions spell at most d_max\n"
+    "distinct oligos, using as few primers as the search finds, and writes the\n"
+    "primers to output_file.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help              show this help and exit\n"
+    "      --version           show the version and exit\n"
+    "  -t, --threads N         threads for the search, 1 to 1024 (default: all cores)\n"
+    "      --progress          show the search's status line on standard error even\n"
+    "                          when it is not a terminal\n"
+    "      --max-time SECONDS  stop the search after SECONDS and write the best\n"
+    "                          primer set found so far\n"
+    "      --details FILE      also write which primer each sequence went into (TSV)\n"
+    "  --                      end of the options\n"
+    "\n"
+    "Exit status: 0 success, 1 input or output failure, 2 command-line failure,\n"
+    "130 interrupted (the best primer set found so far is written).\n";
+
+OptionsOutcome optionError(const std::string& text) {
+    showMessage(TITLE_COMMAND_LINE, text + " (see vorne --help)");
+    return OptionsOutcome::ExitUsage;
+}
+
+int32_t defaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int32_t>(cores > 1024 ? 1024 : cores);
+}
+
+}  // namespace
+
+OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& options, std::vector<std::string>& fields) {
+    CLI::App app{"", "vorne"};
+    // Parsing stops at the first field: everything from there on is the
+    // four-field text, which has splitting rules of its own.
+    app.prefix_command();
+    app.set_help_flag();
+    bool help = false;
+    bool version = false;
+    std::string threadsText;
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_option("-t,--threads", threadsText);
+    app.add_flag("--progress", options.progress);
+    app.add_option("--max-time", options.maxTimeText);
+    app.add_option("--details", options.detailsFile);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch& error) {
+        // "--details: 1 required TEXT missing" says it less plainly.
+        const std::string what = error.what();
+        return optionError(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& error) {
+        return optionError(error.what());
+    }
+    if (help) {
+        std::fputs(HELP_TEXT, stdout);
+        return OptionsOutcome::ExitSuccess;
+    }
+    if (version) {
+        std::printf("%s\n", VORNE_VERSION_TEXT);
+        return OptionsOutcome::ExitSuccess;
+    }
+
+    fields = app.remaining();
+    if (!fields.empty() && fields.front() == "--") {
+        fields.erase(fields.begin());
+    } else if (!fields.empty() && fields.front().size() > 1 && fields.front()[0] == '-') {
+        return optionError("Unknown option " + fields.front());
+    }
+
+    options.threads = defaultThreads();
+    if (app.count("--threads") > 0) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(threadsText.c_str(), &end, 10);
+        if (threadsText.empty() || *end != '\0' || errno != 0 || value < 1 || value > 1024)
+            return optionError("--threads takes a whole number from 1 to 1024, not '" + threadsText + "'");
+        options.threads = static_cast<int32_t>(value);
+    }
+    if (app.count("--max-time") > 0) {
+        char* end = nullptr;
+        errno = 0;
+        const double seconds = std::strtod(options.maxTimeText.c_str(), &end);
+        // Up to 49 days, the range of the millisecond counter.
+        if (options.maxTimeText.empty() || *end != '\0' || errno != 0 || !(seconds > 0.0) || seconds > 4.0e6)
+            return optionError("--max-time takes a positive number of seconds, not '" + options.maxTimeText + "'");
+        options.maxMilliseconds = static_cast<uint32_t>(std::ceil(seconds * 1000.0));
+    }
+    if (app.count("--details") > 0 && options.detailsFile.empty())
+        return optionError("--details takes a file name");
+    return OptionsOutcome::Run;
+}
+
+}  // namespace vorne

@@ -1,0 +1,27 @@
+// The options that may come before the four fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorne {
+
+inline constexpr const char* VORNE_VERSION_TEXT = "vorne 0.1.0";
+
+struct RunOptions {
+    int32_t threads = 1;
+    bool progress = false;             // status line even when stderr is no terminal
+    uint32_t maxMilliseconds = 0;      // search time budget; 0: none
+    std::string maxTimeText;           // the budget as the user wrote it
+    std::string detailsFile;           // empty: no details file
+};
+
+enum class OptionsOutcome { Run, ExitSuccess, ExitUsage };
+
+// Parses the options GNU style up to the first field or "--"; the rest of the
+// arguments go to fields untouched. Help and version are printed here; an
+// option error has its message shown.
+OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& options, std::vector<std::string>& fields);
+
+}  // namespace vorne

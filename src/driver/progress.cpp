@@ -1,0 +1,41 @@
+#include "driver/progress.hpp"
+
+#include <cstdio>
+
+#include "driver/platform.hpp"
+
+namespace vorne {
+
+std::string formatProgress(const SearchProgress& progress) {
+    const double seconds = progress.elapsedMilliseconds / 1000.0;
+    const double rate = seconds > 0.0 ? static_cast<double>(progress.placements) / seconds : 0.0;
+    char line[256];
+    const char* unit = "";
+    double shown = rate;
+    if (rate >= 1e6) {
+        shown = rate / 1e6;
+        unit = " M";
+    } else if (rate >= 1e3) {
+        shown = rate / 1e3;
+        unit = " k";
+    }
+    std::snprintf(line, sizeof line, "VORNE search: %.1f s, depth %d of %d (deepest %d), best %d primers, %.1f%s placements/s",
+                  seconds, progress.depth + 1, progress.sequenceCount, progress.deepest + 1, progress.bestPrimerCount,
+                  shown, unit);
+    return line;
+}
+
+void ProgressLine::show(const SearchProgress& progress) {
+    shown_ = true;
+    // Built by appending: GCC 12 warns falsely on "literal" + std::string.
+    std::string line = terminal_ ? "\r" : "";
+    line += formatProgress(progress);
+    line += terminal_ ? "\x1b[K" : "\n";
+    writeStatus(line);
+}
+
+void ProgressLine::finish() {
+    if (terminal_ && shown_) writeStatus("\r\x1b[K");
+}
+
+}  // namespace vorne

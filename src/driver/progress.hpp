@@ -1,0 +1,27 @@
+// The search's status line on standard error.
+#pragma once
+
+#include <string>
+
+#include "search/primer_search.hpp"
+
+namespace vorne {
+
+// "VORNE search: 12.3 s, depth 120 of 340 (deepest 200), best 9 primers, 1.2 M placements/s"
+std::string formatProgress(const SearchProgress& progress);
+
+// On a terminal the line rewrites itself in place; elsewhere each report is
+// a line of its own.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool terminal) : terminal_(terminal) {}
+    void show(const SearchProgress& progress);
+    // Clears a terminal's line, so that what follows starts on a clean line.
+    void finish();
+
+private:
+    bool terminal_;
+    bool shown_ = false;
+};
+
+}  // namespace vorne

@@ -1,0 +1,39 @@
+#include "io/details_writer.hpp"
+
+#include "driver/messages.hpp"
+#include "driver/platform.hpp"
+#include "io/output_file.hpp"
+
+namespace vorne {
+
+std::string formatDetails(const std::vector<std::string>& sequenceNames, const std::vector<int32_t>& sequenceLengths,
+                          const std::vector<int32_t>& bestAssignment, int32_t sequenceCount) {
+    std::string text = "sequence\tid\tlength\tprimer\n";
+    for (int32_t i = 0; i < sequenceCount; ++i) {
+        text += std::to_string(i + 1);
+        text += '\t';
+        text += sequenceNames[i];
+        text += '\t';
+        text += std::to_string(sequenceLengths[i]);
+        text += '\t';
+        text += std::to_string(bestAssignment[i] + 1);
+        text += '\n';
+    }
+    return text;
+}
+
+bool writeDetailsFile(const char* path, const std::string& details) {
+    switch (writeOutputFile(path, details)) {
+        case OutputResult::Written:
+            return true;
+        case OutputResult::NotOpened:
+            showMessage(TITLE_INPUT_FORMAT, MSG_DETAILS_NOT_OPENED);
+            return false;
+        case OutputResult::NotWritten:
+            break;
+    }
+    showMessage(TITLE_INPUT_FORMAT, MSG_DETAILS_NOT_WRITTEN);
+    return false;
+}
+
+}  // namespace vorne

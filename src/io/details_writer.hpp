@@ -1,0 +1,19 @@
+// Writer of the details file: which primer each input sequence went into.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorne {
+
+// A TSV text: a header line, then per input sequence in file order its
+// number (from 1), identifier, length and primer number (from 1, as in the
+// report).
+std::string formatDetails(const std::vector<std::string>& sequenceNames, const std::vector<int32_t>& sequenceLengths,
+                          const std::vector<int32_t>& bestAssignment, int32_t sequenceCount);
+
+// Writes the details file; on failure the message has been shown.
+bool writeDetailsFile(const char* path, const std::string& details);
+
+}  // namespace vorne

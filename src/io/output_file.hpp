@@ -1,0 +1,14 @@
+// Writing a finished text to a file, with every failure detected.
+#pragma once
+
+#include <string>
+
+namespace vorne {
+
+enum class OutputResult { Written, NotOpened, NotWritten };
+
+// Creates or truncates the file and writes the text; checks the write, the
+// flush and the close.
+OutputResult writeOutputFile(const char* path, const std::string& text);
+
+}  // namespace vorne
