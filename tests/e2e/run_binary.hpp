@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,54 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
 inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir, bool unprivileged = false) {
     return runBinary(args, dir.work(), dir.root(), unprivileged);
 }
+
+// A run of the binary that the test can signal while it works.
+class RunningBinary {
+public:
+    RunningBinary(const std::vector<std::string>& args, const TempDir& dir) : errPath_(dir.root() / "stderr.async") {
+        std::vector<std::string> storage{VORNE_BINARY};
+        storage.insert(storage.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const std::string workDir = dir.work().string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid_ < 0) ADD_FAILURE() << "fork failed";
+    }
+    ~RunningBinary() {
+        if (pid_ > 0 && !finished_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningBinary(const RunningBinary&) = delete;
+    RunningBinary& operator=(const RunningBinary&) = delete;
+
+    void signal(int number) const { kill(pid_, number); }
+
+    // Waits for the end: the exit status, or -1 with signalNumber set.
+    int wait(int& signalNumber) {
+        int raw = 0;
+        while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+        }
+        finished_ = true;
+        signalNumber = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    std::string standardError() const { return readFile(errPath_); }
+
+private:
+    fs::path errPath_;
+    pid_t pid_ = -1;
+    bool finished_ = false;
+};
 
 // The report without its last line, the search time, which varies by run.
 inline std::string withoutTime(const std::string& report) {

@@ -1,0 +1,206 @@
+// End-to-end tests of the options that may come before the four fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace vorne_test {
+namespace {
+
+const std::string kExample = std::string(VORNE_EXAMPLES) + "/cytb_apodemus_sylvaticus_15.fa";
+
+// Sequences that share nothing: every placement into an existing primer is
+// refused, so at d_max 1 the search goes on for a long time.
+std::string unrelatedSequences(int count, int length) {
+    std::mt19937 random(2024);
+    std::string text;
+    for (int s = 0; s < count; ++s) {
+        text += ">r" + std::to_string(s) + "\n";
+        for (int i = 0; i < length; ++i) text += "acgt"[random() % 4];
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(Options, HelpAndVersionGoToStandardOutput) {
+    TempDir dir;
+    RunResult help = runBinary({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: vorne [OPTIONS] [--] input_file l_min d_max output_file\n", 0), 0u);
+    for (const char* option : {"--threads", "--progress", "--max-time", "--details"})
+        EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.standardError, "");
+    EXPECT_EQ(runBinary({"-h"}, dir).standardOutput, help.standardOutput);
+
+    RunResult version = runBinary({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.standardOutput, "vorne 0.1.0\n");
+    EXPECT_TRUE(dir.workEntries().empty());
+}
+
+TEST(Options, ErrorsAreClearAndTouchNothing) {
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--bogus"}, "Unknown option --bogus"},
+        {{"-x"}, "Unknown option -x"},
+        {{"-t", "0"}, "--threads takes a whole number from 1 to 1024, not '0'"},
+        {{"--threads", "abc"}, "--threads takes a whole number from 1 to 1024, not 'abc'"},
+        {{"--threads=1025"}, "--threads takes a whole number from 1 to 1024, not '1025'"},
+        {{"-t", "4x"}, "--threads takes a whole number from 1 to 1024, not '4x'"},
+        {{"--max-time", "0"}, "--max-time takes a positive number of seconds, not '0'"},
+        {{"--max-time", "-1"}, "--max-time takes a positive number of seconds, not '-1'"},
+        {{"--max-time", "soon"}, "--max-time takes a positive number of seconds, not 'soon'"},
+        {{"--max-time", "nan"}, "--max-time takes a positive number of seconds, not 'nan'"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "out.txt", "old report");
+        std::vector<std::string> args = c.options;
+        for (const std::string& field : {kExample, std::string("20"), std::string("256"), (dir / "out.txt").string()})
+            args.push_back(field);
+        RunResult run = runBinary(args, dir);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.standardError, "VORNE Command Line Unsuitable: " + c.message + " (see vorne --help)\n");
+        EXPECT_EQ(readFile(dir / "out.txt"), "old report");
+        EXPECT_EQ(dir.workEntries(), (std::set<std::string>{"out.txt"}));
+    }
+    // An option missing its value, at the end of the line.
+    for (const std::string option : {"--details", "-t", "--max-time"}) {
+        TempDir dir;
+        RunResult run = runBinary({option}, dir);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.standardError, "VORNE Command Line Unsuitable: " + (option == "-t" ? std::string("--threads") : option) +
+                                         " needs a value (see vorne --help)\n");
+    }
+}
+
+TEST(Options, LeaveTheReportUnchanged) {
+    TempDir dir;
+    RunResult plain = runBinary({kExample, "20", "256", (dir / "plain.txt").string()}, dir);
+    ASSERT_EQ(plain.status, 0);
+    const std::string expected = withoutTime(readFile(dir / "plain.txt"));
+    ASSERT_FALSE(expected.empty());
+
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"-t", "1"}, {"--threads", "8"}, {"--max-time", "1000"}, {"--details", "d.tsv"}, {"--"},
+        {"-t", "3", "--max-time=500", "--details=e.tsv", "--"},
+    };
+    for (const auto& options : optionSets) {
+        std::vector<std::string> args = options;
+        for (const std::string& field : {kExample, std::string("20"), std::string("256"), (dir / "out.txt").string()})
+            args.push_back(field);
+        RunResult run = runBinary(args, dir);
+        EXPECT_EQ(run.status, 0) << run.standardError;
+        EXPECT_EQ(run.standardError, "");
+        EXPECT_EQ(withoutTime(readFile(dir / "out.txt")), expected) << options.front();
+    }
+}
+
+TEST(Options, DoubleDashLetsAFieldStartWithADash) {
+    TempDir dir;
+    writeFile(dir / "-in.fa", ">a\nacgtacgtacgt\n");
+    RunResult run = runBinary({"--", "-in.fa", "4", "1", "out.txt"}, dir);
+    EXPECT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(withoutTime(readFile(dir / "out.txt")), ">primer0001\nacgtacgtacgt\n000000000000\n");
+    // Without "--" the name reads as an unknown option.
+    EXPECT_EQ(runBinary({"-in.fa", "4", "1", "out.txt"}, dir).status, 2);
+}
+
+TEST(Options, ProgressLineOnRequest) {
+    TempDir dir;
+    writeFile(dir / "in.fa", unrelatedSequences(3000, 40));
+    RunResult run = runBinary({"--progress", "--max-time", "1.5", "in.fa", "20", "1", "out.txt"}, dir);
+    EXPECT_EQ(run.status, 0);
+    // One line per second, then the cut-short line.
+    const std::regex progressLine("VORNE search: [0-9]+\\.[0-9] s, depth [0-9]+ of 3000 \\(deepest [0-9]+\\), best "
+                                  "[0-9]+ primers, [0-9.]+( k| M)? placements/s\n");
+    EXPECT_TRUE(std::regex_search(run.standardError, progressLine)) << run.standardError;
+    EXPECT_EQ(run.standardError.find('\r'), std::string::npos);
+}
+
+// Sequences 1 and 3 differ in their last letter only and share a primer;
+// sequence 2 shares no window with them at d_max 4.
+TEST(Options, DetailsFileNamesThePrimerOfEverySequence) {
+    TempDir dir;
+    writeFile(dir / "in.fa",
+              ">id1 first sequence\nacgtacgtacgtacgtacgt\n>  id2\nttttttttggggggggcccc\n>id3\tthird\nacgtacgtacgtacgtacga\n");
+    RunResult run = runBinary({"--details", "details.tsv", "in.fa", "10", "4", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(readFile(dir / "details.tsv"),
+              "sequence\tid\tlength\tprimer\n1\tid1\t20\t1\n2\tid2\t20\t2\n3\tid3\t20\t1\n");
+    EXPECT_EQ(withoutTime(readFile(dir / "out.txt")),
+              ">primer0001\nacgtacgtacgtacgtacgw\n00000000000000000000\n>primer0002\nttttttttggggggggcccc\n"
+              "00000000000000000000\n");
+}
+
+TEST(Options, DetailsFileFailures) {
+    const std::string good = ">a\nacgtacgtacgt\n";
+    const struct {
+        std::string input;
+        std::string details;
+        int status;
+        std::string message;
+        bool reportWritten;
+    } cases[] = {
+        {good, "missing/details.tsv", 1, "VORNE Unsuitable input file format: Cannot open the details file for writing\n",
+         true},
+        {good, "/dev/full", 1, "VORNE Unsuitable input file format: Cannot write the details file\n", true},
+        // An earlier failure creates no details file.
+        {">a\nacgu\n", "details.tsv", 1,
+         "VORNE Unsuitable input file format: Unrecognied character in input string: 'u'\n", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "in.fa", c.input);
+        RunResult run = runBinary({"--details", c.details, "in.fa", "4", "1", "out.txt"}, dir);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.standardError, c.message);
+        EXPECT_EQ(fs::exists(dir / "out.txt"), c.reportWritten) << c.details;
+        EXPECT_FALSE(fs::exists(dir / "details.tsv"));
+    }
+}
+
+TEST(Options, TimeBudgetWritesTheBestSetFoundSoFar) {
+    TempDir dir;
+    writeFile(dir / "in.fa", unrelatedSequences(3000, 40));
+    const auto start = std::chrono::steady_clock::now();
+    RunResult run = runBinary({"--max-time", "0.5", "--details", "d.tsv", "in.fa", "20", "1", "out.txt"}, dir);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 0);
+    const std::regex cutShort("VORNE Search cut short: Time budget of 0\\.5 s spent; the report holds the best primer "
+                              "set found so far \\(3000 primers for 3000 sequences\\)\n");
+    EXPECT_TRUE(std::regex_match(run.standardError, cutShort)) << run.standardError;
+    const std::string report = readFile(dir / "out.txt");
+    EXPECT_EQ(report.rfind(">primer0001\n", 0), 0u);
+    EXPECT_NE(report.find(">primer3000\n"), std::string::npos);
+    const std::string details = readFile(dir / "d.tsv");
+    EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 3001);
+    EXPECT_LT(seconds, 30.0);  // stopped, not run to the end
+}
+
+TEST(Options, FirstInterruptWritesWhatWasFoundThenExits130) {
+    TempDir dir;
+    writeFile(dir / "in.fa", unrelatedSequences(3000, 40));
+    RunningBinary run({"in.fa", "20", "1", "out.txt"}, dir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    run.signal(SIGINT);
+    int signalNumber = 0;
+    EXPECT_EQ(run.wait(signalNumber), 130);
+    EXPECT_EQ(signalNumber, 0);
+    EXPECT_EQ(run.standardError(),
+              "VORNE Search cut short: Interrupted; the report holds the best primer set found so far (3000 primers for "
+              "3000 sequences)\n");
+    EXPECT_NE(readFile(dir / "out.txt").find(">primer3000\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorne_test
