@@ -396,7 +396,9 @@ std::vector<InputCase> inputCases() {
 
     // 999 characters are header, the rest of the line is sequence: 2001 is
     // reached long before the 10 MB end.
-    cases.push_back({"HeaderOf10MegabytesWithoutLineEnd", ">" + std::string(10'000'000, 'a'), kTooLong});
+    std::string hugeHeader(10'000'001, 'a');
+    hugeHeader[0] = '>';
+    cases.push_back({"HeaderOf10MegabytesWithoutLineEnd", hugeHeader, kTooLong});
     // The first ">" reads the others as its header: one empty sequence.
     cases.push_back({"OnlyGreaterThanSigns", ">>>>>>", kTooShort, "1"});
     cases.push_back({"OnlyHeaderLines", ">\n>\n>\n", kTooShort, "1"});
