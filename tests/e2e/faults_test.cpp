@@ -6,6 +6,7 @@
 // report keeps its content and no file appears.
 #include <gtest/gtest.h>
 
+#include "e2e/expected_messages.hpp"
 #include "e2e/run_binary.hpp"
 
 #include <fcntl.h>
@@ -39,24 +40,17 @@ using vorne_test::TempDir;
 using vorne_test::withoutTime;
 using vorne_test::writeFile;
 
-// ---- Expected messages, byte for byte ------------------------------------
-
-const std::string kInputNotFound = "VORNE Command Line Unsuitable: Cannot find the specified input file\n";
-const std::string kTooMany =
-    "VORNE Unsuitable input file format: Number of sequences is larger than maximum allowed number (10000)\n";
-const std::string kTooLong =
-    "VORNE Unsuitable input file format: Some sequences are longer than maximum allowed length (2000)\n";
-const std::string kTooShort =
-    "VORNE Unsuitable input file format: Some sequences are shorter than the requested primer length\n";
-const std::string kNoSequences = "VORNE Unsuitable input file format: No sequences found in the input file\n";
-const std::string kNotOpened = "VORNE Unsuitable input file format: Cannot open the output file for writing\n";
-const std::string kNotWritten = "VORNE Unsuitable input file format: Cannot write the output file\n";
-const std::string kSequenceMemory = "VORNE Insufficient memory: Cannot allocate memory for the sequences\n";
-const std::string kBoundMemory = "VORNE Insufficient memory: Cannot allocate the search bound table\n";
-const std::string kUnrecognisedPrefix = "VORNE Unsuitable input file format: Unrecognied character in input string: '";
-
-// `shown` is the character as the message shows it: itself, or \xHH.
-std::string unrecognised(const std::string& shown) { return kUnrecognisedPrefix + shown + "'\n"; }
+using vorne_test::kInputNotFound;
+using vorne_test::kTooMany;
+using vorne_test::kTooLong;
+using vorne_test::kTooShort;
+using vorne_test::kNoSequences;
+using vorne_test::kNotOpened;
+using vorne_test::kNotWritten;
+using vorne_test::kSequenceMemory;
+using vorne_test::kBoundMemory;
+using vorne_test::kUnrecognisedPrefix;
+using vorne_test::unrecognised;
 
 // ---- Inputs ------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // bytes on stderr, the exit status and the report or the absence of one.
 #include <gtest/gtest.h>
 
+#include "e2e/expected_messages.hpp"
 #include "e2e/run_binary.hpp"
 
 #include <fcntl.h>
@@ -27,27 +28,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- Expected messages, byte for byte ------------------------------------
-
-const std::string kUsage =
-    "VORNE Command Line Unsuitable: Use the following command line format:\n\r"
-    "VORNE.EXE [input_file] [l_min] [d_max] [output_file]\n";
-const std::string kPrimerLength = "VORNE Unsuitable input parameter: Negative or zero primer length\n";
-const std::string kDegeneracy = "VORNE Unsuitable input parameter: Negative or zero maximum degeneracy\n";
-const std::string kInputNotFound = "VORNE Command Line Unsuitable: Cannot find the specified input file\n";
-const std::string kTooMany =
-    "VORNE Unsuitable input file format: Number of sequences is larger than maximum allowed number (10000)\n";
-const std::string kTooLong =
-    "VORNE Unsuitable input file format: Some sequences are longer than maximum allowed length (2000)\n";
-const std::string kTooShort =
-    "VORNE Unsuitable input file format: Some sequences are shorter than the requested primer length\n";
-const std::string kNoSequences = "VORNE Unsuitable input file format: No sequences found in the input file\n";
-const std::string kNotOpened = "VORNE Unsuitable input file format: Cannot open the output file for writing\n";
-const std::string kNotWritten = "VORNE Unsuitable input file format: Cannot write the output file\n";
-
-std::string unrecognised(char c) {
-    return std::string("VORNE Unsuitable input file format: Unrecognied character in input string: '") + c + "'\n";
-}
+using vorne_test::kUsage;
+using vorne_test::kPrimerLength;
+using vorne_test::kDegeneracy;
+using vorne_test::kInputNotFound;
+using vorne_test::kTooMany;
+using vorne_test::kTooLong;
+using vorne_test::kTooShort;
+using vorne_test::kNoSequences;
+using vorne_test::kNotOpened;
+using vorne_test::kNotWritten;
+using vorne_test::unrecognised;
 
 using vorne_test::readFile;
 using vorne_test::RunResult;
