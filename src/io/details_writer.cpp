@@ -1,7 +1,6 @@
 #include "io/details_writer.hpp"
 
 #include "driver/messages.hpp"
-#include "driver/platform.hpp"
 #include "io/output_file.hpp"
 
 namespace vorne {
@@ -23,17 +22,7 @@ std::string formatDetails(const std::vector<std::string>& sequenceNames, const s
 }
 
 bool writeDetailsFile(const char* path, const std::string& details) {
-    switch (writeOutputFile(path, details)) {
-        case OutputResult::Written:
-            return true;
-        case OutputResult::NotOpened:
-            showMessage(TITLE_INPUT_FORMAT, MSG_DETAILS_NOT_OPENED);
-            return false;
-        case OutputResult::NotWritten:
-            break;
-    }
-    showMessage(TITLE_INPUT_FORMAT, MSG_DETAILS_NOT_WRITTEN);
-    return false;
+    return writeOutputFileOrTell(path, details, MSG_DETAILS_NOT_OPENED, MSG_DETAILS_NOT_WRITTEN);
 }
 
 }  // namespace vorne

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "driver/messages.hpp"
+#include "driver/platform.hpp"
+
 namespace vorne {
 
 OutputResult writeOutputFile(const char* path, const std::string& text) {
@@ -11,6 +14,21 @@ OutputResult writeOutputFile(const char* path, const std::string& text) {
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
     return written ? OutputResult::Written : OutputResult::NotWritten;
+}
+
+bool writeOutputFileOrTell(const char* path, const std::string& text, const char* notOpenedText,
+                           const char* notWrittenText) {
+    switch (writeOutputFile(path, text)) {
+        case OutputResult::Written:
+            return true;
+        case OutputResult::NotOpened:
+            showMessage(TITLE_INPUT_FORMAT, notOpenedText);
+            return false;
+        case OutputResult::NotWritten:
+            break;
+    }
+    showMessage(TITLE_INPUT_FORMAT, notWrittenText);
+    return false;
 }
 
 }  // namespace vorne

@@ -11,4 +11,9 @@ enum class OutputResult { Written, NotOpened, NotWritten };
 // flush and the close.
 OutputResult writeOutputFile(const char* path, const std::string& text);
 
+// The same, showing the matching message on failure (title "VORNE
+// Unsuitable input file format"). Returns true when the file was written.
+bool writeOutputFileOrTell(const char* path, const std::string& text, const char* notOpenedText,
+                           const char* notWrittenText);
+
 }  // namespace vorne

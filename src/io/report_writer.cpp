@@ -4,7 +4,6 @@
 #include <string>
 
 #include "driver/messages.hpp"
-#include "driver/platform.hpp"
 #include "io/output_file.hpp"
 
 namespace vorne {
@@ -31,17 +30,8 @@ bool writePrimerReport(const char* output_file, const std::vector<PrimerProfile>
                        int32_t bestPrimerCount, uint32_t elapsedMilliseconds) {
     // Formatted before the file is opened, so that opening is the last step
     // before the bytes go out.
-    switch (writeOutputFile(output_file, formatPrimerReport(bestProfiles, bestPrimerCount, elapsedMilliseconds))) {
-        case OutputResult::Written:
-            return true;
-        case OutputResult::NotOpened:
-            showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_OPENED);
-            return false;
-        case OutputResult::NotWritten:
-            break;
-    }
-    showMessage(TITLE_INPUT_FORMAT, MSG_OUTPUT_NOT_WRITTEN);
-    return false;
+    return writeOutputFileOrTell(output_file, formatPrimerReport(bestProfiles, bestPrimerCount, elapsedMilliseconds),
+                                 MSG_OUTPUT_NOT_OPENED, MSG_OUTPUT_NOT_WRITTEN);
 }
 
 }  // namespace vorne
