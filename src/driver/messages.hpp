@@ -40,6 +40,8 @@ inline constexpr const char* MSG_OUTPUT_NOT_WRITTEN = "Cannot write the output f
 
 inline constexpr const char* MSG_DETAILS_NOT_OPENED = "Cannot open the details file for writing";
 inline constexpr const char* MSG_DETAILS_NOT_WRITTEN = "Cannot write the details file";
+inline constexpr const char* MSG_OLIGOS_NOT_OPENED = "Cannot open the oligos file for writing";
+inline constexpr const char* MSG_OLIGOS_NOT_WRITTEN = "Cannot write the oligos file";
 
 // Followed by "(N primers for M sequences)".
 inline constexpr const char* MSG_TIME_BUDGET_SPENT =

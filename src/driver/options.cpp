@@ -32,6 +32,14 @@ constexpr const char* HELP_TEXT =
     "      --max-time SECONDS  stop the search after SECONDS and write the best\n"
     "                          primer set found so far\n"
     "      --details FILE      also write which primer each sequence went into (TSV)\n"
+    "      --oligos FILE       also write every primer window to order, with its\n"
+    "                          degeneracy, GC content and melting temperature (TSV)\n"
+    "      --monovalent MM     monovalent cations for the melting temperature, mM\n"
+    "                          (default 50)\n"
+    "      --divalent MM       divalent cations (Mg2+), mM (default 1.5)\n"
+    "      --dntp MM           dNTPs, mM (default 0.6)\n"
+    "      --oligo-concentration NM\n"
+    "                          each oligo's concentration, nM (default 250)\n"
     "  --                      end of the options\n"
     "\n"
     "Exit status: 0 success, 1 input or output failure, 2 command-line failure,\n"
@@ -40,6 +48,18 @@ constexpr const char* HELP_TEXT =
 OptionsOutcome optionError(const std::string& text) {
     showMessage(TITLE_COMMAND_LINE, text + " (see vorne --help)");
     return OptionsOutcome::ExitUsage;
+}
+
+// A concentration: a finite number, at least 0 (positive where it must be).
+bool parseConcentration(const std::string& text, bool positive, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed) || parsed < 0.0 ||
+        (positive && parsed == 0.0) || parsed > 1.0e6)
+        return false;
+    value = parsed;
+    return true;
 }
 
 int32_t defaultThreads() {
@@ -64,6 +84,19 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     app.add_flag("--progress", options.progress);
     app.add_option("--max-time", options.maxTimeText);
     app.add_option("--details", options.detailsFile);
+    app.add_option("--oligos", options.oligosFile);
+    struct Concentration {
+        const char* name;
+        bool positive;
+        double* value;
+        std::string text;
+    } concentrations[] = {
+        {"--monovalent", false, &options.monovalentMilliMolar, {}},
+        {"--divalent", false, &options.divalentMilliMolar, {}},
+        {"--dntp", false, &options.dntpMilliMolar, {}},
+        {"--oligo-concentration", true, &options.oligoNanoMolar, {}},
+    };
+    for (Concentration& c : concentrations) app.add_option(c.name, c.text);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -107,8 +140,15 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
             return optionError("--max-time takes a positive number of seconds, not '" + options.maxTimeText + "'");
         options.maxMilliseconds = static_cast<uint32_t>(std::ceil(seconds * 1000.0));
     }
-    if (app.count("--details") > 0 && options.detailsFile.empty())
-        return optionError("--details takes a file name");
+    for (const char* fileOption : {"--details", "--oligos"}) {
+        if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
+            return optionError(std::string(fileOption) + " takes a file name");
+    }
+    for (const Concentration& c : concentrations) {
+        if (app.count(c.name) > 0 && !parseConcentration(c.text, c.positive, *c.value))
+            return optionError(std::string(c.name) + " takes a concentration, a number " +
+                               (c.positive ? "above 0" : "from 0") + ", not '" + c.text + "'");
+    }
     return OptionsOutcome::Run;
 }
 

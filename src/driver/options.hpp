@@ -15,6 +15,12 @@ struct RunOptions {
     uint32_t maxMilliseconds = 0;      // search time budget; 0: none
     std::string maxTimeText;           // the budget as the user wrote it
     std::string detailsFile;           // empty: no details file
+    std::string oligosFile;            // empty: no oligos file
+    // Conditions of the melting temperatures in the oligos file.
+    double monovalentMilliMolar = 50.0;
+    double divalentMilliMolar = 1.5;
+    double dntpMilliMolar = 0.6;
+    double oligoNanoMolar = 250.0;
 };
 
 enum class OptionsOutcome { Run, ExitSuccess, ExitUsage };

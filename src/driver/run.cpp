@@ -12,6 +12,8 @@
 #include "driver/platform.hpp"
 #include "driver/progress.hpp"
 #include "io/details_writer.hpp"
+#include "io/output_file.hpp"
+#include "oligos/oligo_windows.hpp"
 #include "io/report_writer.hpp"
 #include "io/sequence_reader.hpp"
 #include "profile/profile_store.hpp"
@@ -101,6 +103,14 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     progressLine.finish();
     if (outcome == SearchOutcome::OutOfMemory) return EXIT_RUN_FAILURE;
 
+    // The oligo windows are read off the primers while they still hold masks.
+    std::string oligos;
+    if (!options.oligosFile.empty()) {
+        const TmConditions conditions{options.monovalentMilliMolar, options.divalentMilliMolar, options.dntpMilliMolar,
+                                      options.oligoNanoMolar};
+        oligos = formatOligoReport(findOligoWindows(*store, conditions));
+    }
+
     for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
         PrimerProfile& primer = store->bestProfiles[k];
         decodeSequence(primer.residues, primer.length);
@@ -113,6 +123,9 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
         !writeDetailsFile(options.detailsFile.c_str(),
                           formatDetails(sequences.sequenceNames, sequences.sequenceLengths, store->bestAssignment,
                                         store->sequenceCount)))
+        return EXIT_RUN_FAILURE;
+    if (!options.oligosFile.empty() &&
+        !writeOutputFileOrTell(options.oligosFile.c_str(), oligos, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN))
         return EXIT_RUN_FAILURE;
     if (outcome != SearchOutcome::Complete) showMessage(TITLE_CUT_SHORT, cutShortText(outcome, options, *store));
 

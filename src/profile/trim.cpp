@@ -4,6 +4,16 @@
 
 namespace vorne {
 
+bool isAdmissibleWindow(const BaseMask* residues, const int32_t* breaks, int32_t start, int32_t windowLength,
+                        double limitBits) {
+    double sum = 0.0;
+    for (int32_t q = start; q < start + windowLength; ++q) {
+        if (q != start && breaks[q] != 0) return false;
+        sum += degeneracyBits(residues[q]);
+    }
+    return sum <= limitBits;
+}
+
 void trimToPrimerWindows(BaseMask* residues, int32_t* breaks, int32_t& length, int32_t windowLength,
                          double limitBits) {
     const int32_t L = windowLength;

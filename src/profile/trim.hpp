@@ -15,4 +15,10 @@ namespace vorne {
 void trimToPrimerWindows(BaseMask* residues, int32_t* breaks, int32_t& length, int32_t windowLength,
                          double limitBits);
 
+// Whether positions start .. start+windowLength-1 form an admissible window:
+// the same test trimming applies. The caller keeps the window inside the
+// profile.
+bool isAdmissibleWindow(const BaseMask* residues, const int32_t* breaks, int32_t start, int32_t windowLength,
+                        double limitBits);
+
 }  // namespace vorne

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -60,6 +62,11 @@ TEST(Options, ErrorsAreClearAndTouchNothing) {
         {{"--max-time", "-1"}, "--max-time takes a positive number of seconds, not '-1'"},
         {{"--max-time", "soon"}, "--max-time takes a positive number of seconds, not 'soon'"},
         {{"--max-time", "nan"}, "--max-time takes a positive number of seconds, not 'nan'"},
+        {{"--oligos", ""}, "--oligos takes a file name"},
+        {{"--monovalent", "-5"}, "--monovalent takes a concentration, a number from 0, not '-5'"},
+        {{"--divalent", "x"}, "--divalent takes a concentration, a number from 0, not 'x'"},
+        {{"--dntp", "inf"}, "--dntp takes a concentration, a number from 0, not 'inf'"},
+        {{"--oligo-concentration", "0"}, "--oligo-concentration takes a concentration, a number above 0, not '0'"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -92,6 +99,7 @@ TEST(Options, LeaveTheReportUnchanged) {
 
     const std::vector<std::vector<std::string>> optionSets = {
         {"-t", "1"}, {"--threads", "8"}, {"--max-time", "1000"}, {"--details", "d.tsv"}, {"--"},
+        {"--oligos", "o.tsv", "--monovalent", "100", "--divalent", "0", "--dntp", "0.2", "--oligo-concentration", "50"},
         {"-t", "3", "--max-time=500", "--details=e.tsv", "--"},
     };
     for (const auto& options : optionSets) {
@@ -140,6 +148,89 @@ TEST(Options, DetailsFileNamesThePrimerOfEverySequence) {
     EXPECT_EQ(withoutTime(readFile(dir / "out.txt")),
               ">primer0001\nacgtacgtacgtacgtacgw\n00000000000000000000\n>primer0002\nttttttttggggggggcccc\n"
               "00000000000000000000\n");
+}
+
+// Same input: primer 1 is sequence 1 with a w (a or t) at its last position,
+// primer 2 is sequence 2. At l_min 10 and d_max 4 (2 bits) every window of
+// 10 is admissible: in primer 1 the ten without the w (1 variant) come first,
+// by Tm range (all 0) then start, and the one with it (2 variants) last.
+TEST(Options, OligosFileListsEveryWindowBestFirst) {
+    TempDir dir;
+    writeFile(dir / "in.fa",
+              ">id1 first sequence\nacgtacgtacgtacgtacgt\n>  id2\nttttttttggggggggcccc\n>id3\tthird\nacgtacgtacgtacgtacga\n");
+    RunResult run = runBinary({"--oligos", "oligos.tsv", "in.fa", "10", "4", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    const std::string oligos = readFile(dir / "oligos.tsv");
+    EXPECT_EQ(oligos.rfind("primer\tstart\toligo\tdegeneracy\tgc_min\tgc_max\ttm_min\ttm_mean\ttm_max\tmatched\tassigned\n"
+                           "1\t1\tacgtacgtac\t1\t50.0\t50.0\t31.7\t31.7\t31.7\t2\t2\n"
+                           "1\t2\tcgtacgtacg\t1\t60.0\t60.0\t36.6\t36.6\t36.6\t2\t2\n",
+                           0),
+              0u)
+        << oligos;
+    EXPECT_NE(oligos.find("\n1\t10\tcgtacgtacg\t1\t60.0\t60.0\t36.6\t36.6\t36.6\t2\t2\n"
+                          "1\t11\tgtacgtacgw\t2\t50.0\t50.0\t31.2\t31.5\t31.7\t2\t2\n"
+                          "2\t1\tttttttttgg\t1\t20.0\t20.0\t21.4\t21.4\t21.4\t1\t1\n"),
+              std::string::npos)
+        << oligos;
+    EXPECT_EQ(std::count(oligos.begin(), oligos.end(), '\n'), 1 + 11 + 11);
+
+    // More salt, a higher melting temperature.
+    run = runBinary({"--monovalent", "200", "--oligos", "salty.tsv", "in.fa", "10", "4", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(dir / "salty.tsv").find("1\t1\tacgtacgtac\t1\t50.0\t50.0\t31.7"), std::string::npos);
+    EXPECT_NE(readFile(dir / "salty.tsv").find("1\t1\tacgtacgtac\t1\t50.0\t50.0\t34.4\t34.4\t34.4\t2\t2\n"),
+              std::string::npos);
+}
+
+// Every primer position is the union of its sequences' letters and a window
+// holds no break, so every assigned sequence carries every window.
+TEST(Options, OligosMatchEveryAssignedSequenceOfARealSet) {
+    TempDir dir;
+    const std::string input = std::string(VORNE_TEST_DATA) + "/sets/its_cypripedioideae_orchids_94.fa";
+    RunResult run = runBinary({"--oligos", "oligos.tsv", input, "20", "256", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    std::istringstream rows(readFile(dir / "oligos.tsv"));
+    std::string row;
+    std::getline(rows, row);
+    std::map<int, int> assignedPerPrimer;
+    int windows = 0;
+    while (std::getline(rows, row)) {
+        std::vector<std::string> columns;
+        std::istringstream fields(row);
+        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
+        ASSERT_EQ(columns.size(), 11u) << row;
+        EXPECT_EQ(columns[9], columns[10]) << row;
+        assignedPerPrimer[std::stoi(columns[0])] = std::stoi(columns[10]);
+        ++windows;
+    }
+    EXPECT_GT(windows, 0);
+    int sequences = 0;
+    for (const auto& [primer, assigned] : assignedPerPrimer) sequences += assigned;
+    EXPECT_EQ(sequences, 94);
+}
+
+TEST(Options, OligosFileFailures) {
+    const struct {
+        std::string input;
+        std::string oligos;
+        std::string message;
+        bool reportWritten;
+    } cases[] = {
+        {">a\nacgtacgtacgt\n", "missing/oligos.tsv",
+         "VORNE Unsuitable input file format: Cannot open the oligos file for writing\n", true},
+        {">a\nacgtacgtacgt\n", "/dev/full", "VORNE Unsuitable input file format: Cannot write the oligos file\n", true},
+        {">a\nacg-tacgt\n", "oligos.tsv",
+         "VORNE Unsuitable input file format: Unrecognied character in input string: 'M'\n", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "in.fa", c.input);
+        RunResult run = runBinary({"--oligos", c.oligos, "in.fa", "4", "1", "out.txt"}, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.standardError, c.message);
+        EXPECT_EQ(fs::exists(dir / "out.txt"), c.reportWritten);
+        EXPECT_FALSE(fs::exists(dir / "oligos.tsv"));
+    }
 }
 
 TEST(Options, DetailsFileFailures) {
