@@ -137,10 +137,12 @@ TEST(Options, ProgressLineOnRequest) {
 
 // Sequences 1 and 3 differ in their last letter only and share a primer;
 // sequence 2 shares no window with them at d_max 4.
+const std::string kThreeSequences =
+    ">id1 first sequence\nacgtacgtacgtacgtacgt\n>  id2\nttttttttggggggggcccc\n>id3\tthird\nacgtacgtacgtacgtacga\n";
+
 TEST(Options, DetailsFileNamesThePrimerOfEverySequence) {
     TempDir dir;
-    writeFile(dir / "in.fa",
-              ">id1 first sequence\nacgtacgtacgtacgtacgt\n>  id2\nttttttttggggggggcccc\n>id3\tthird\nacgtacgtacgtacgtacga\n");
+    writeFile(dir / "in.fa", kThreeSequences);
     RunResult run = runBinary({"--details", "details.tsv", "in.fa", "10", "4", "out.txt"}, dir);
     ASSERT_EQ(run.status, 0) << run.standardError;
     EXPECT_EQ(readFile(dir / "details.tsv"),
@@ -156,8 +158,7 @@ TEST(Options, DetailsFileNamesThePrimerOfEverySequence) {
 // by Tm range (all 0) then start, and the one with it (2 variants) last.
 TEST(Options, OligosFileListsEveryWindowBestFirst) {
     TempDir dir;
-    writeFile(dir / "in.fa",
-              ">id1 first sequence\nacgtacgtacgtacgtacgt\n>  id2\nttttttttggggggggcccc\n>id3\tthird\nacgtacgtacgtacgtacga\n");
+    writeFile(dir / "in.fa", kThreeSequences);
     RunResult run = runBinary({"--oligos", "oligos.tsv", "in.fa", "10", "4", "out.txt"}, dir);
     ASSERT_EQ(run.status, 0) << run.standardError;
     const std::string oligos = readFile(dir / "oligos.tsv");
