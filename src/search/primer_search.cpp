@@ -36,16 +36,17 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
     uint64_t placements = 0;
     int32_t deepest = 0;
     uint32_t lastProgress = 0;
-    // The clock is read only every so many steps: a step can be as cheap as
-    // a record copy.
-    constexpr uint64_t CLOCK_EVERY = 256;
+    // With a budget or a progress report the clock is read at every step: a
+    // monotonic clock read costs tens of nanoseconds, a placement at least a
+    // record copy, and one placement may take milliseconds.
     auto progressNow = [&](uint32_t elapsed) {
         return SearchProgress{elapsed, placements, depth, deepest, n, store.bestPrimerCount};
     };
-    for (uint64_t step = 1;; ++step) {
+    const bool watchClock = control.maxMilliseconds != 0 || static_cast<bool>(control.onProgress);
+    for (;;) {
         if (control.stopRequested && control.stopRequested->load(std::memory_order_relaxed))
             return SearchOutcome::Interrupted;
-        if (step % CLOCK_EVERY == 0 && (control.maxMilliseconds != 0 || control.onProgress)) {
+        if (watchClock) {
             const uint32_t elapsed = tickCount() - start;
             if (control.maxMilliseconds != 0 && elapsed >= control.maxMilliseconds)
                 return SearchOutcome::TimeBudgetSpent;
