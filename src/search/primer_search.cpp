@@ -73,7 +73,6 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
             continue;
         }
         ++placements;
-        if (depth > deepest) deepest = depth;
         if (placeSequence(state, depth) == 0) {
             restorePrimer(state, depth);
             ++candidate[depth];
@@ -98,6 +97,7 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
             continue;
         }
         ++depth;
+        if (depth > deepest) deepest = depth;
         candidate[depth] = 0;
     }
     depth = deepest;  // the final report shows how deep the search went
