@@ -282,15 +282,22 @@ TEST(Options, TimeBudgetWritesTheBestSetFoundSoFar) {
 TEST(Options, FirstInterruptWritesWhatWasFoundThenExits130) {
     TempDir dir;
     writeFile(dir / "in.fa", unrelatedSequences(3000, 40));
-    RunningBinary run({"in.fa", "20", "1", "out.txt"}, dir);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    RunningBinary run({"--progress", "in.fa", "20", "1", "out.txt"}, dir);
+    // The first status line says the search is under way (and Ctrl-C caught).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (run.standardError().find("VORNE search: ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run.signal(SIGINT);
     int signalNumber = 0;
     EXPECT_EQ(run.wait(signalNumber), 130);
     EXPECT_EQ(signalNumber, 0);
-    EXPECT_EQ(run.standardError(),
-              "VORNE Search cut short: Interrupted; the report holds the best primer set found so far (3000 primers for "
-              "3000 sequences)\n");
+    const std::string cutShort =
+        "VORNE Search cut short: Interrupted; the report holds the best primer set found so far (3000 primers for "
+        "3000 sequences)\n";
+    const std::string messages = run.standardError();
+    ASSERT_GE(messages.size(), cutShort.size());
+    EXPECT_EQ(messages.substr(messages.size() - cutShort.size()), cutShort) << messages;
     EXPECT_NE(readFile(dir / "out.txt").find(">primer3000\n"), std::string::npos);
 }
 
