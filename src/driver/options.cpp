@@ -50,14 +50,20 @@ OptionsOutcome optionError(const std::string& text) {
     return OptionsOutcome::ExitUsage;
 }
 
-// A concentration: a finite number, at least 0 (positive where it must be).
-bool parseConcentration(const std::string& text, bool positive, double& value) {
+// The whole text as a finite decimal number, or false.
+bool parseDecimal(const std::string& text, double& value) {
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed) || parsed < 0.0 ||
-        (positive && parsed == 0.0) || parsed > 1.0e6)
-        return false;
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+// A concentration: at least 0 (above 0 where it must be), at most 1e6.
+bool parseConcentration(const std::string& text, bool positive, double& value) {
+    double parsed = 0.0;
+    if (!parseDecimal(text, parsed) || parsed < 0.0 || (positive && parsed == 0.0) || parsed > 1.0e6) return false;
     value = parsed;
     return true;
 }
@@ -132,11 +138,9 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.threads = static_cast<int32_t>(value);
     }
     if (app.count("--max-time") > 0) {
-        char* end = nullptr;
-        errno = 0;
-        const double seconds = std::strtod(options.maxTimeText.c_str(), &end);
+        double seconds = 0.0;
         // Up to 49 days, the range of the millisecond counter.
-        if (options.maxTimeText.empty() || *end != '\0' || errno != 0 || !(seconds > 0.0) || seconds > 4.0e6)
+        if (!parseDecimal(options.maxTimeText, seconds) || !(seconds > 0.0) || seconds > 4.0e6)
             return optionError("--max-time takes a positive number of seconds, not '" + options.maxTimeText + "'");
         options.maxMilliseconds = static_cast<uint32_t>(std::ceil(seconds * 1000.0));
     }

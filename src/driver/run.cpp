@@ -120,9 +120,10 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
                            elapsedMilliseconds))
         return EXIT_RUN_FAILURE;
     if (!options.detailsFile.empty() &&
-        !writeDetailsFile(options.detailsFile.c_str(),
-                          formatDetails(sequences.sequenceNames, sequences.sequenceLengths, store->bestAssignment,
-                                        store->sequenceCount)))
+        !writeOutputFileOrTell(options.detailsFile.c_str(),
+                               formatDetails(sequences.sequenceNames, sequences.sequenceLengths,
+                                             store->bestAssignment, store->sequenceCount),
+                               MSG_DETAILS_NOT_OPENED, MSG_DETAILS_NOT_WRITTEN))
         return EXIT_RUN_FAILURE;
     if (!options.oligosFile.empty() &&
         !writeOutputFileOrTell(options.oligosFile.c_str(), oligos, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN))

@@ -1,7 +1,6 @@
 #include "io/details_writer.hpp"
 
-#include "driver/messages.hpp"
-#include "io/output_file.hpp"
+#include <string>
 
 namespace vorne {
 
@@ -19,10 +18,6 @@ std::string formatDetails(const std::vector<std::string>& sequenceNames, const s
         text += '\n';
     }
     return text;
-}
-
-bool writeDetailsFile(const char* path, const std::string& details) {
-    return writeOutputFileOrTell(path, details, MSG_DETAILS_NOT_OPENED, MSG_DETAILS_NOT_WRITTEN);
 }
 
 }  // namespace vorne

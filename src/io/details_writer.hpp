@@ -1,4 +1,4 @@
-// Writer of the details file: which primer each input sequence went into.
+// The details file: which primer each input sequence went into.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,5 @@ namespace vorne {
 // report).
 std::string formatDetails(const std::vector<std::string>& sequenceNames, const std::vector<int32_t>& sequenceLengths,
                           const std::vector<int32_t>& bestAssignment, int32_t sequenceCount);
-
-// Writes the details file; on failure the message has been shown.
-bool writeDetailsFile(const char* path, const std::string& details);
 
 }  // namespace vorne

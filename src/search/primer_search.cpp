@@ -39,8 +39,8 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
     // With a budget or a progress report the clock is read at every step: a
     // monotonic clock read costs tens of nanoseconds, a placement at least a
     // record copy, and one placement may take milliseconds.
-    auto progressNow = [&](uint32_t elapsed) {
-        return SearchProgress{elapsed, placements, depth, deepest, n, store.bestPrimerCount};
+    auto progressAt = [&](uint32_t elapsed, int32_t shownDepth) {
+        return SearchProgress{elapsed, placements, shownDepth, deepest, n, store.bestPrimerCount};
     };
     const bool watchClock = control.maxMilliseconds != 0 || static_cast<bool>(control.onProgress);
     for (;;) {
@@ -52,7 +52,7 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
                 return SearchOutcome::TimeBudgetSpent;
             if (control.onProgress && elapsed - lastProgress >= control.progressIntervalMilliseconds) {
                 lastProgress = elapsed;
-                control.onProgress(progressNow(elapsed));
+                control.onProgress(progressAt(elapsed, depth));
             }
         }
 
@@ -100,8 +100,8 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
         if (depth > deepest) deepest = depth;
         candidate[depth] = 0;
     }
-    depth = deepest;  // the final report shows how deep the search went
-    if (control.onProgress) control.onProgress(progressNow(tickCount() - start));
+    // The last report shows how deep the search went, not where it ended.
+    if (control.onProgress) control.onProgress(progressAt(tickCount() - start, deepest));
     return SearchOutcome::Complete;
 }
 
