@@ -6,6 +6,7 @@
 
 #include "codes/base_codes.hpp"
 #include "profile/alignment.hpp"
+#include "profile/alignment_fast.hpp"
 
 namespace {
 
@@ -37,6 +38,38 @@ void BM_ReferenceAlignment(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReferenceAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The primer's masks drawn from all 15, of two to four bases mostly.
+void makePrimerDegenerate(vorne::AlignmentWorkArea& work, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> mask(1, 15);
+    for (int32_t j = 0; j < work.primerLength; ++j) work.primerResidues[j] = static_cast<vorne::BaseMask>(mask(random));
+}
+
+void runFast(benchmark::State& state, bool degenerate, void (*align)(vorne::AlignmentWorkArea&)) {
+    vorne::initBaseTables();
+    auto work = std::make_unique<vorne::AlignmentWorkArea>();
+    const auto size = static_cast<int32_t>(state.range(0));
+    fillRandom(*work, size, size, 7);
+    if (degenerate) makePrimerDegenerate(*work, 11);
+    for (auto _ : state) {
+        align(*work);
+        benchmark::DoNotOptimize(work->columns);
+    }
+    state.counters["cells_per_second"] =
+        benchmark::Counter(static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void alignScalar(vorne::AlignmentWorkArea& work) { vorne::alignToProfileWith(work, vorne::KernelPath::Scalar); }
+
+void BM_FastAlignment(benchmark::State& state) { runFast(state, false, vorne::alignToProfileFast); }
+BENCHMARK(BM_FastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ScalarFastAlignment(benchmark::State& state) { runFast(state, false, alignScalar); }
+BENCHMARK(BM_ScalarFastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_FastAlignmentDegeneratePrimer(benchmark::State& state) { runFast(state, true, vorne::alignToProfileFast); }
+BENCHMARK(BM_FastAlignmentDegeneratePrimer)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

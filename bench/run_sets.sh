@@ -1,39 +1,76 @@
 #!/usr/bin/env bash
-# End-to-end benchmark: the Release binary on real sequence sets.
-# Prints, per set and parameter pair: sequences, primers found, wall time and
-# peak memory (resident set). Needs GNU time (Debian package "time").
+# End-to-end benchmark: the Release binary on real sequence sets and on a
+# generated set of unrelated sequences, against the same program with the
+# straightforward kernel on one thread (bench/vorne_reference), in one run.
+# Prints, per set and parameter pair: sequences, primers found, wall time,
+# speed-up over the reference and peak memory (resident set), for the
+# reference and for each thread count; every report must equal the
+# reference's (time line aside). Needs GNU time (Debian package "time").
 #
-#   bench/run_sets.sh [DATA_DIR] [PARAMS...]
+#   THREADS="1 4 15" bench/run_sets.sh [DATA_DIR] [PARAMS...]
 #
 # DATA_DIR defaults to ../shared/data beside the checkout, falling back to
-# tests/data/sets; PARAMS are "l_min:d_max" pairs (default 20:256).
+# tests/data/sets; PARAMS are "l_min:d_max" pairs (default 20:256 15:1).
+# REFERENCE=0 skips the reference runs (no ratios then).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${1:-../shared/data}
 [ -d "$data" ] || data=tests/data/sets
 shift || true
 params=("$@")
-[ ${#params[@]} -gt 0 ] || params=(20:256)
+[ ${#params[@]} -gt 0 ] || params=(20:256 15:1)
+read -r -a threads <<<"${THREADS:-1 $(nproc)}"
+reference=${REFERENCE:-1}
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target vorne >/dev/null
-binary=build/release/vorne
+cmake --build build/release -j "$(nproc)" --target vorne vorne_reference >/dev/null
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-printf '%-40s %6s %6s %9s %8s %9s %8s\n' set l_min d_max sequences primers wall_s peak_MB
-for fasta in "$data"/*.fa; do
+
+# The hard case: every placement into an existing primer is refused.
+awk -v count=250 -v length_=600 -v seed=21 'BEGIN {
+  srand(seed); split("a c g t", base, " ")
+  for (n = 0; n < count; n++) { s = ""; for (i = 0; i < length_; i++) s = s base[int(rand() * 4) + 1]
+    printf ">u%d\n%s\n", n, s } }' >"$out/unrelated_250x600.fa"
+
+# run NAME BINARY THREADS INPUT LMIN DMAX: sets wall, kb and the report.
+run() {
+  local binary=$2 t=$3 input=$4 lmin=$5 dmax=$6 start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$out/time" "$binary" -t "$t" "$input" "$lmin" "$dmax" "$out/$1" 2>"$out/err" || {
+    echo "$input $lmin $dmax: failed: $(cat "$out/err")" >&2; return 1; }
+  end=$EPOCHREALTIME
+  wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  kb=$(tail -n 1 "$out/time")
+}
+
+printf '%-40s %5s %5s %5s %7s %-9s %8s %8s %8s\n' set l_min d_max seqs primers engine wall_s speedup peak_MB
+for fasta in "$data"/*.fa "$out/unrelated_250x600.fa"; do
   name=$(basename "$fasta" .fa)
   sequences=$(grep -c '>' "$fasta")
-  for pair in "${params[@]}"; do
+  cases=("${params[@]}")
+  [[ $name == unrelated_* ]] && cases=(20:1)
+  for pair in "${cases[@]}"; do
     lmin=${pair%%:*}
     dmax=${pair##*:}
-    /usr/bin/time -f '%e %M' -o "$out/time" "$binary" "$fasta" "$lmin" "$dmax" "$out/report" 2>"$out/err" || {
-      echo "$name $lmin $dmax: failed: $(cat "$out/err")"; continue; }
-    read -r wall kb < <(tail -n 1 "$out/time")
-    primers=$(grep -c '^>' "$out/report")
-    printf '%-40s %6s %6s %9s %8s %9s %8s\n' "$name" "$lmin" "$dmax" "$sequences" "$primers" "$wall" \
-      "$(awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }')"
+    base=
+    if [ "$reference" = 1 ]; then
+      run reference build/release/bench/vorne_reference 1 "$fasta" "$lmin" "$dmax"
+      base=$wall
+      printf '%-40s %5s %5s %5s %7s %-9s %8s %8s %8.1f\n' "$name" "$lmin" "$dmax" "$sequences" \
+        "$(grep -c '^>' "$out/reference")" reference "$wall" 1.0 "$(awk -v kb="$kb" 'BEGIN { print kb / 1024 }')"
+    fi
+    for t in "${threads[@]}"; do
+      run fast build/release/vorne "$t" "$fasta" "$lmin" "$dmax"
+      speedup=-
+      if [ -n "$base" ]; then
+        speedup=$(awk -v a="$base" -v b="$wall" 'BEGIN { printf "%.1f", a / b }')
+        cmp -s <(head -n -1 "$out/reference") <(head -n -1 "$out/fast") || echo "REPORTS DIFFER: $name $pair $t threads"
+      fi
+      printf '%-40s %5s %5s %5s %7s %-9s %8s %8s %8.1f\n' "$name" "$lmin" "$dmax" "$sequences" \
+        "$(grep -c '^>' "$out/fast")" "fast/$t" "$wall" "$speedup" "$(awk -v kb="$kb" 'BEGIN { print kb / 1024 }')"
+    done
   done
 done

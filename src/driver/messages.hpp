@@ -49,6 +49,6 @@ inline constexpr const char* MSG_TIME_BUDGET_SPENT =
 inline constexpr const char* MSG_INTERRUPTED = "Interrupted; the report holds the best primer set found so far ";
 
 inline constexpr const char* MSG_SEQUENCE_MEMORY = "Cannot allocate memory for the sequences";
-inline constexpr const char* MSG_BOUND_TABLE_MEMORY = "Cannot allocate the search bound table";
+inline constexpr const char* MSG_SEARCH_MEMORY = "Cannot allocate memory for the search";
 
 }  // namespace vorne

@@ -21,6 +21,9 @@ struct RunOptions {
     double divalentMilliMolar = 1.5;
     double dntpMilliMolar = 0.6;
     double oligoNanoMolar = 250.0;
+    // The straightforward kernel on every placement, on one thread: what the
+    // benchmarks measure the program against. Not a command-line option.
+    bool referenceEngine = false;
 };
 
 enum class OptionsOutcome { Run, ExitSuccess, ExitUsage };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 #include <new>
 
 #include "codes/base_codes.hpp"
@@ -56,8 +57,8 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
 
     initBaseTables();
 
-    // Large tables live on the heap: a record is about 10 KB and the work
-    // area holds several of them.
+    // The work area holds fixed rows of the largest length allowed: heap, not
+    // stack.
     auto store = std::make_unique<ProfileStore>();
     auto workArea = std::make_unique<AlignmentWorkArea>();
     SequenceData sequences;
@@ -77,6 +78,8 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
         const double degeneracyLimitBits = limitBitsForDegeneracy(fields.d_max);
         setupProfileStore(*store, sequences.sequenceBuffers, sequences.sequenceLengths, sequences.sequenceCount,
                           fields.l_min, degeneracyLimitBits);
+        // The store holds its own copies from here on.
+        std::vector<std::vector<uint8_t>>().swap(sequences.sequenceBuffers);
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_SEQUENCE_MEMORY);
         return EXIT_RUN_FAILURE;
@@ -97,6 +100,8 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     }
 
     SearchState state(*store, *workArea);
+    state.threads = options.referenceEngine ? 1 : options.threads;
+    state.engine = options.referenceEngine ? AlignmentEngine::Reference : AlignmentEngine::Fast;
     const uint32_t t0 = tickCount();
     const SearchOutcome outcome = searchPrimerSets(state, control);
     const uint32_t elapsedMilliseconds = tickCount() - t0;
@@ -113,8 +118,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
 
     for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
         PrimerProfile& primer = store->bestProfiles[k];
-        decodeSequence(primer.residues, primer.length);
-        primer.residues[primer.length] = 0;
+        decodeSequence(primer.residues.data(), primer.length);
     }
     if (!writePrimerReport(fields.output_file.c_str(), store->bestProfiles, store->bestPrimerCount,
                            elapsedMilliseconds))
@@ -131,9 +135,26 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     if (outcome != SearchOutcome::Complete) showMessage(TITLE_CUT_SHORT, cutShortText(outcome, options, *store));
 
     releaseProfileStore(*store);
-    sequences.sequenceBuffers.clear();
     beep();
     return outcome == SearchOutcome::Interrupted ? EXIT_INTERRUPTED : EXIT_SUCCESS_STATUS;
+}
+
+int runProgram(int argc, const char* const* argv, RunOptions options) {
+    std::vector<std::string> fields;
+    switch (parseOptions(argc, argv, options, fields)) {
+        case OptionsOutcome::ExitSuccess:
+            return EXIT_SUCCESS_STATUS;
+        case OptionsOutcome::ExitUsage:
+            return EXIT_USAGE_FAILURE;
+        case OptionsOutcome::Run:
+            break;
+    }
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += fields[i];
+    }
+    return runVorne(text, options);
 }
 
 }  // namespace vorne

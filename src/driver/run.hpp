@@ -13,4 +13,9 @@ namespace vorne {
 // Ctrl-C stopped the search (after writing what it found).
 int runVorne(std::string_view afterProgramName, const RunOptions& options = {});
 
+// The whole program: options GNU style, then the four fields joined with
+// single spaces into one command-line text, which has splitting rules of its
+// own. Starts from the given options (the benchmarks set the engine there).
+int runProgram(int argc, const char* const* argv, RunOptions options = {});
+
 }  // namespace vorne

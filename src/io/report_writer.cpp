@@ -17,9 +17,9 @@ std::string formatPrimerReport(const std::vector<PrimerProfile>& bestProfiles, i
         std::snprintf(header, sizeof header, ">primer%4.4i", k + 1);
         report += header;
         report += '\n';
-        report.append(reinterpret_cast<const char*>(primer.residues), static_cast<size_t>(primer.length));
+        report.append(reinterpret_cast<const char*>(primer.residues.data()), static_cast<size_t>(primer.length));
         report += '\n';
-        for (int32_t j = 0; j < primer.length; ++j) report += std::to_string(primer.breaks[j]);
+        for (int32_t j = 0; j < primer.length; ++j) report += static_cast<char>('0' + primer.breaks[j]);
         report += '\n';
     }
     report += std::to_string(elapsedMilliseconds);

@@ -83,7 +83,8 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
                 name += static_cast<char>(h);
             }
             data.sequenceNames.push_back(std::move(name));
-            data.sequenceBuffers.emplace_back(PROFILE_CAPACITY);
+            // Grown letter by letter: 10000 short sequences take what they hold.
+            data.sequenceBuffers.emplace_back();
             ++data.sequenceCount;
             continue;
         }
@@ -92,7 +93,7 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
         int32_t& length = data.sequenceLengths[data.sequenceCount - 1];
         if (length >= MAX_SEQUENCE_LENGTH)
             return fail(TITLE_INPUT_FORMAT, withNumber(MSG_SEQUENCE_TOO_LONG, MAX_SEQUENCE_LENGTH));
-        data.sequenceBuffers[data.sequenceCount - 1][length] = foldCharacter(static_cast<uint8_t>(c));
+        data.sequenceBuffers[data.sequenceCount - 1].push_back(foldCharacter(static_cast<uint8_t>(c)));
         ++length;
     }
 

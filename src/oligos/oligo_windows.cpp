@@ -117,8 +117,8 @@ std::vector<OligoWindow> findOligoWindows(const ProfileStore& store, const TmCon
 
         const size_t first = rows.size();
         for (int32_t s = 0; s + L <= primer.length; ++s) {
-            if (!isAdmissibleWindow(primer.residues, primer.breaks, s, L, store.degeneracyLimitBits)) continue;
-            const BaseMask* masks = primer.residues + s;
+            if (!isAdmissibleWindow(primer.residues.data(), primer.breaks.data(), s, L, store.degeneracyLimitBits)) continue;
+            const BaseMask* masks = primer.residues.data() + s;
             OligoWindow row{k, s, std::string(), variantCount(masks, L), 0.0, 0.0, false, 0.0, 0.0, 0.0, 0,
                             static_cast<int32_t>(members.size())};
             int32_t alwaysGc = 0;

@@ -84,6 +84,10 @@ void alignToProfile(AlignmentWorkArea& work) {
         }
     }
 
+    work.endRow = endRow;
+    work.endColumn = endColumn;
+    work.endScore = best;
+
     int32_t i = endRow;
     int32_t j = endColumn;
     int32_t k = 0;

@@ -1,7 +1,6 @@
 #include "profile/profile_store.hpp"
 
 #include <cmath>
-#include <cstring>
 
 namespace vorne {
 
@@ -23,10 +22,11 @@ void setupProfileStore(ProfileStore& store, const std::vector<std::vector<uint8_
     for (int32_t i = 0; i < count; ++i) store.bestAssignment[i] = i;
 
     for (int32_t i = 0; i < count; ++i) {
-        for (PrimerProfile* profile : {&store.bestProfiles[i], &store.sequenceProfiles[i]}) {
-            profile->length = sequenceLengths[i];
-            std::memcpy(profile->residues, sequenceBuffers[i].data(), static_cast<size_t>(sequenceLengths[i]));
-        }
+        PrimerProfile& sequence = store.sequenceProfiles[i];
+        sequence.length = sequenceLengths[i];
+        sequence.residues.assign(sequenceBuffers[i].begin(), sequenceBuffers[i].begin() + sequenceLengths[i]);
+        sequence.breaks.assign(static_cast<size_t>(sequenceLengths[i]), 0);
+        store.bestProfiles[i] = sequence;
     }
 }
 
@@ -40,16 +40,6 @@ void releaseProfileStore(ProfileStore& store) {
 
 double limitBitsForDegeneracy(int32_t d_max) {
     return std::log10(static_cast<double>(d_max)) / std::log10(2.0);
-}
-
-double profileScore(const BaseMask* residues, const int32_t* breaks, int32_t length) {
-    if (length == 0) return UNSET_SCORE;
-    double score = 0.0;
-    for (int32_t i = 0; i < length; ++i) {
-        score += 2.0 - degeneracyBits(residues[i]);
-        if (breaks[i] != 0) score -= GAP_OPEN_PENALTY;
-    }
-    return score;
 }
 
 }  // namespace vorne

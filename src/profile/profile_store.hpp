@@ -12,13 +12,23 @@ namespace vorne {
 
 // One input sequence or one primer: a run of positions, each a base mask with
 // a break flag (1: the position does not continue the previous one
-// contiguously), and a score. Only positions 0 .. length-1 have meaning; the
-// byte after them is room for a text terminator once decoded to letters.
+// contiguously), and a score. Both vectors hold exactly length entries, so a
+// record costs what it holds: four records per sequence, and a copy (the
+// search saves a primer before every placement) moves only its positions.
 struct PrimerProfile {
     int32_t length = 0;
-    BaseMask residues[PROFILE_CAPACITY] = {};
-    int32_t breaks[PROFILE_CAPACITY] = {};
+    std::vector<BaseMask> residues;
+    std::vector<uint8_t> breaks;
     double score = 0.0;
+
+    // Takes positions 0 .. length-1 of the arrays.
+    template <typename Flag>
+    void assign(const BaseMask* fromResidues, const Flag* fromBreaks, int32_t count) {
+        length = count;
+        residues.assign(fromResidues, fromResidues + count);
+        breaks.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) breaks[i] = fromBreaks[i] != 0 ? 1 : 0;
+    }
 };
 
 struct ProfileStore {
@@ -51,6 +61,19 @@ double limitBitsForDegeneracy(int32_t d_max);
 
 // Sum over positions of 2.0 - degeneracyBits, less GAP_OPEN_PENALTY per set
 // break flag; UNSET_SCORE for an empty profile.
-double profileScore(const BaseMask* residues, const int32_t* breaks, int32_t length);
+template <typename Flag>
+double profileScore(const BaseMask* residues, const Flag* breaks, int32_t length) {
+    if (length == 0) return UNSET_SCORE;
+    double score = 0.0;
+    for (int32_t i = 0; i < length; ++i) {
+        score += 2.0 - degeneracyBits(residues[i]);
+        if (breaks[i] != 0) score -= GAP_OPEN_PENALTY;
+    }
+    return score;
+}
+
+inline double profileScore(const PrimerProfile& profile) {
+    return profileScore(profile.residues.data(), profile.breaks.data(), profile.length);
+}
 
 }  // namespace vorne

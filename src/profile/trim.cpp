@@ -4,7 +4,7 @@
 
 namespace vorne {
 
-bool isAdmissibleWindow(const BaseMask* residues, const int32_t* breaks, int32_t start, int32_t windowLength,
+bool isAdmissibleWindow(const BaseMask* residues, const uint8_t* breaks, int32_t start, int32_t windowLength,
                         double limitBits) {
     double sum = 0.0;
     for (int32_t q = start; q < start + windowLength; ++q) {

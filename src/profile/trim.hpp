@@ -18,7 +18,7 @@ void trimToPrimerWindows(BaseMask* residues, int32_t* breaks, int32_t& length, i
 // Whether positions start .. start+windowLength-1 form an admissible window:
 // the same test trimming applies. The caller keeps the window inside the
 // profile.
-bool isAdmissibleWindow(const BaseMask* residues, const int32_t* breaks, int32_t start, int32_t windowLength,
+bool isAdmissibleWindow(const BaseMask* residues, const uint8_t* breaks, int32_t start, int32_t windowLength,
                         double limitBits);
 
 }  // namespace vorne

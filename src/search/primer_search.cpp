@@ -7,27 +7,21 @@
 
 namespace vorne {
 
-SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control) {
+namespace {
+
+SearchOutcome runSearch(SearchState& state, const SearchControl& control, uint32_t start) {
     ProfileStore& store = state.store;
     const int32_t n = store.sequenceCount;
-    if (n == 0) return SearchOutcome::Complete;
-    const uint32_t start = tickCount();
-
-    // Only rows 0 .. sequenceCount can be reached, so the table is sized by
-    // the input rather than by the largest input allowed.
-    DepthBound bound;
-    try {
-        bound.entries.assign(DepthBound::rowStart(n + 1), UNSET_SCORE);
-    } catch (const std::bad_alloc&) {
-        showMessage(TITLE_MEMORY, MSG_BOUND_TABLE_MEMORY);
-        return SearchOutcome::OutOfMemory;
-    }
+    // Only rows 0 .. sequenceCount can be reached.
+    DepthBound bound(n);
 
     std::vector<int32_t>& candidate = state.candidate;
     std::vector<int32_t>& primerCount = state.primerCount;
     int32_t depth = 0;
     candidate[0] = 0;
     primerCount[0] = 0;
+    prepareSearch(state);
+    enterDepth(state, 0);
 
     // Moves of the loop: after a placement the search either tries the next
     // candidate, descends, or leaves the depth (undo, then step back).
@@ -99,10 +93,27 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
         ++depth;
         if (depth > deepest) deepest = depth;
         candidate[depth] = 0;
+        enterDepth(state, depth);
     }
     // The last report shows how deep the search went, not where it ended.
     if (control.onProgress) control.onProgress(progressAt(tickCount() - start, deepest));
     return SearchOutcome::Complete;
+}
+
+}  // namespace
+
+SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control) {
+    ProfileStore& store = state.store;
+    const int32_t n = store.sequenceCount;
+    if (n == 0) return SearchOutcome::Complete;
+    const uint32_t start = tickCount();
+
+    try {
+        return runSearch(state, control, start);
+    } catch (const std::bad_alloc&) {
+        showMessage(TITLE_MEMORY, MSG_SEARCH_MEMORY);
+        return SearchOutcome::OutOfMemory;
+    }
 }
 
 }  // namespace vorne

@@ -11,13 +11,17 @@ namespace vorne {
 
 // The bound table: for every depth d and primer count k (1 <= k <= d), the
 // highest path score seen at the bound test there, UNSET_SCORE until then.
-// Rows 0 .. sequenceCount in one triangular block.
+// A row grows to the largest primer count tested at its depth, so the table
+// costs what the search touches: about depth x primers found, not depth^2/2.
 struct DepthBound {
-    std::vector<double> entries;
-    static size_t rowStart(int32_t depth) {
-        return static_cast<size_t>(depth) * (static_cast<size_t>(depth) + 1) / 2;
+    std::vector<std::vector<double>> rows;
+    explicit DepthBound(int32_t sequenceCount) : rows(static_cast<size_t>(sequenceCount) + 1) {}
+    // Throws std::bad_alloc when a row cannot grow.
+    double& at(int32_t depth, int32_t primers) {
+        std::vector<double>& row = rows[static_cast<size_t>(depth)];
+        if (row.size() < static_cast<size_t>(primers)) row.resize(static_cast<size_t>(primers), UNSET_SCORE);
+        return row[static_cast<size_t>(primers - 1)];
     }
-    double& at(int32_t depth, int32_t primers) { return entries[rowStart(depth) + static_cast<size_t>(primers - 1)]; }
 };
 
 // True when the placement's path score s must be pruned against the bound
@@ -49,8 +53,8 @@ enum class SearchOutcome { Complete, TimeBudgetSpent, Interrupted, OutOfMemory }
 
 // Runs the search; the best solution found is left in bestProfiles,
 // bestPrimerCount and bestAssignment, also when the search is stopped early.
-// OutOfMemory comes after its message, when the bound table cannot be
-// allocated.
+// OutOfMemory comes after its message, when the bound table or a work area
+// cannot grow.
 SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control = {});
 
 }  // namespace vorne

@@ -22,7 +22,7 @@ inline const std::string kNoSequences = "VORNE Unsuitable input file format: No 
 inline const std::string kNotOpened = "VORNE Unsuitable input file format: Cannot open the output file for writing\n";
 inline const std::string kNotWritten = "VORNE Unsuitable input file format: Cannot write the output file\n";
 inline const std::string kSequenceMemory = "VORNE Insufficient memory: Cannot allocate memory for the sequences\n";
-inline const std::string kBoundMemory = "VORNE Insufficient memory: Cannot allocate the search bound table\n";
+inline const std::string kSearchMemory = "VORNE Insufficient memory: Cannot allocate memory for the search\n";
 inline const std::string kUnrecognisedPrefix =
     "VORNE Unsuitable input file format: Unrecognied character in input string: '";
 

@@ -48,7 +48,7 @@ using vorne_test::kNoSequences;
 using vorne_test::kNotOpened;
 using vorne_test::kNotWritten;
 using vorne_test::kSequenceMemory;
-using vorne_test::kBoundMemory;
+using vorne_test::kSearchMemory;
 using vorne_test::kUnrecognisedPrefix;
 using vorne_test::unrecognised;
 
@@ -425,7 +425,7 @@ class FaultsRandomInput : public FaultFixture, public ::testing::Test {};
 // character that no IUPAC letter or white space could have given.
 bool isDocumentedRunFailure(const std::string& err) {
     for (const std::string& m : {kInputNotFound, kTooMany, kTooLong, kTooShort, kNoSequences, kNotOpened,
-                                 kNotWritten, kSequenceMemory, kBoundMemory})
+                                 kNotWritten, kSequenceMemory, kSearchMemory})
         if (err == m) return true;
     if (err.rfind(kUnrecognisedPrefix, 0) != 0 || err.size() < kUnrecognisedPrefix.size() + 3) return false;
     const std::string shown = err.substr(kUnrecognisedPrefix.size(), err.size() - kUnrecognisedPrefix.size() - 2);

@@ -43,6 +43,13 @@ TEST_P(RealSets, ReportMatchesGolden) {
     }
     ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
     EXPECT_EQ(withoutTime(report), readFile(golden)) << "report differs from " << golden;
+
+    // The default uses every core; one thread and an odd count must agree.
+    for (const char* threads : {"1", "3"}) {
+        RunResult again = runBinary({"-t", threads, input, c.lMin, c.dMax, (dir / "again.txt").string()}, dir);
+        ASSERT_EQ(again.status, 0) << again.standardError;
+        EXPECT_EQ(withoutTime(readFile(dir / "again.txt")), readFile(golden)) << threads << " threads";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, RealSets,

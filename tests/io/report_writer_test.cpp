@@ -16,9 +16,8 @@ namespace {
 PrimerProfile decodedPrimer(const std::string& letters, const std::vector<int32_t>& breaks) {
     PrimerProfile primer;
     primer.length = static_cast<int32_t>(letters.size());
-    std::memcpy(primer.residues, letters.data(), letters.size());
-    primer.residues[primer.length] = 0;
-    for (size_t i = 0; i < breaks.size(); ++i) primer.breaks[i] = breaks[i];
+    primer.residues.assign(letters.begin(), letters.end());
+    for (int32_t flag : breaks) primer.breaks.push_back(static_cast<uint8_t>(flag));
     return primer;
 }
 

@@ -20,8 +20,8 @@ PrimerProfile profileOf(const std::string& letters, const std::string& flags = "
     PrimerProfile p;
     p.length = static_cast<int32_t>(letters.size());
     for (int32_t i = 0; i < p.length; ++i) {
-        p.residues[i] = letterToMask(static_cast<uint8_t>(letters[i]));
-        p.breaks[i] = flags.empty() ? 0 : flags[i] - '0';
+        p.residues.push_back(letterToMask(static_cast<uint8_t>(letters[i])));
+        p.breaks.push_back(static_cast<uint8_t>(flags.empty() ? 0 : flags[i] - '0'));
     }
     return p;
 }
@@ -141,7 +141,7 @@ TEST_F(OligoWindows, AdmissibleWindowsAreThoseTrimmingKeeps) {
 
         std::vector<bool> covered(static_cast<size_t>(length), false);
         for (int32_t s = 0; s + L <= length; ++s) {
-            if (isAdmissibleWindow(p.residues, p.breaks, s, L, limit)) {
+            if (isAdmissibleWindow(p.residues.data(), p.breaks.data(), s, L, limit)) {
                 for (int32_t m = s; m < s + L; ++m) covered[m] = true;
             }
         }
@@ -150,7 +150,8 @@ TEST_F(OligoWindows, AdmissibleWindowsAreThoseTrimmingKeeps) {
             if (covered[i]) expected += letters[i];
         }
 
-        trimToPrimerWindows(p.residues, p.breaks, p.length, L, limit);
+        std::vector<int32_t> breaks(p.breaks.begin(), p.breaks.end());
+        trimToPrimerWindows(p.residues.data(), breaks.data(), p.length, L, limit);
         std::string kept;
         for (int32_t i = 0; i < p.length; ++i) kept += static_cast<char>(maskToLetter(p.residues[i]));
         ASSERT_EQ(kept, expected) << letters << " flags " << flags << " L " << L << " limit " << limit;

@@ -65,8 +65,8 @@ TEST_F(ProfileStoreTest, SetUpMakesEverySequenceItsOwnPrimer) {
     for (const std::vector<PrimerProfile>* table : {&store->sequenceProfiles, &store->bestProfiles}) {
         const PrimerProfile& p = (*table)[1];
         EXPECT_EQ(p.length, 7);
-        EXPECT_EQ(std::vector<BaseMask>(p.residues, p.residues + 7), second);
-        for (int32_t i = 0; i < PROFILE_CAPACITY; ++i) EXPECT_EQ(p.breaks[i], 0);
+        EXPECT_EQ(p.residues, second);
+        EXPECT_EQ(p.breaks, std::vector<uint8_t>(7, 0));
         EXPECT_EQ(p.score, 0.0);
     }
     EXPECT_EQ(store->workingProfiles[1].length, 0);

@@ -35,19 +35,11 @@ protected:
 std::string letters(const PrimerProfile& p) { return profileLetters(p); }
 std::string flags(const PrimerProfile& p) { return profileBreakDigits(p); }
 
-// The meaningful part of a record: its length, the positions in use and the score.
-void expectSameInUse(const PrimerProfile& actual, const PrimerProfile& expected) {
-    ASSERT_EQ(actual.length, expected.length);
-    EXPECT_TRUE(std::equal(expected.residues, expected.residues + expected.length, actual.residues));
-    EXPECT_TRUE(std::equal(expected.breaks, expected.breaks + expected.length, actual.breaks));
-    EXPECT_EQ(actual.score, expected.score);
-}
-
-// The whole record, leftover capacity included.
+// The whole record: its length, every position and the score.
 void expectIdentical(const PrimerProfile& actual, const PrimerProfile& expected) {
     EXPECT_EQ(actual.length, expected.length);
-    EXPECT_TRUE(std::equal(expected.residues, expected.residues + PROFILE_CAPACITY, actual.residues));
-    EXPECT_TRUE(std::equal(expected.breaks, expected.breaks + PROFILE_CAPACITY, actual.breaks));
+    EXPECT_EQ(actual.residues, expected.residues);
+    EXPECT_EQ(actual.breaks, expected.breaks);
     EXPECT_EQ(actual.score, expected.score);
 }
 
@@ -108,7 +100,7 @@ TEST_F(PlacementTest, ExistingPrimerReplacesItsOldScoreInThePathScore) {
 // s m s m, 2 or 4 bits, above the 1 bit of d_max 2 with l_min 4; a gap
 // would break the window. Trimming deletes everything and the placement is
 // refused; the primer, which carries a break flag and a score of its own
-// here, comes back exactly, and the next depth's entries are not written.
+// here, is never touched, and the next depth's entries are not written.
 TEST_F(PlacementTest, PlacementTrimmedToNothingIsRefusedAndRestoredExactly) {
     SearchState& s = setUpStore({"acacacac", "gcgcgcgc"}, 4, 2);
     PrimerProfile& primer = store->workingProfiles[0];
@@ -123,21 +115,19 @@ TEST_F(PlacementTest, PlacementTrimmedToNothingIsRefusedAndRestoredExactly) {
     s.primerCount[2] = 5;
 
     EXPECT_EQ(placeSequence(s, 1), 0);
-    EXPECT_EQ(primer.length, 0);
+    expectIdentical(primer, before);
     EXPECT_EQ(store->pathScore[2], 77.0);
     EXPECT_EQ(s.primerCount[2], 5);
 
     restorePrimer(s, 1);
-    expectSameInUse(primer, before);
+    expectIdentical(primer, before);
     EXPECT_EQ(flags(primer), "00001000");
     EXPECT_EQ(store->pathScore[2], 77.0);
     EXPECT_EQ(s.primerCount[2], 5);
 }
 
-// Undoing a new-primer placement copies the depth's saved record into the
-// free slot the new primer used; the primers in use stay as they are, even
-// when the saved record still holds a copy of one of them from an earlier
-// existing-primer placement at that depth.
+// Undoing a new-primer placement leaves every primer in use as it is, also
+// after an earlier existing-primer placement at that depth was undone.
 TEST_F(PlacementTest, UndoingANewPrimerLeavesThePrimersInUseAlone) {
     SearchState& s = setUpStore({"acgtac", "ttttgg", "acgtcc"}, 3, 1);
     s.candidate[0] = 0;

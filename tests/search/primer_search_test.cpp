@@ -36,28 +36,25 @@ TEST(PruneByBoundTest, SetEntryLetsOnlyFarBetterPathsOn) {
     }
 }
 
-// Row d holds d + 1 entries; rows 0 .. n follow each other without gaps or
-// overlaps, and row n ends exactly at rowStart(n + 1), the size the search
-// allocates for n sequences.
-TEST(DepthBoundTest, RowsFollowEachOtherExactly) {
-    EXPECT_EQ(DepthBound::rowStart(0), 0u);
-    for (int32_t d = 0; d <= MAX_SEQUENCES; ++d) {
-        ASSERT_EQ(DepthBound::rowStart(d + 1) - DepthBound::rowStart(d), static_cast<size_t>(d) + 1) << d;
+// Every (depth, primer count) has an entry of its own, unset until written,
+// and a row holds no more entries than the largest primer count asked of it,
+// whatever order the entries are asked in.
+TEST(DepthBoundTest, EntriesAreDistinctAndRowsGrowOnlyAsFarAsAsked) {
+    const int32_t n = 6;
+    DepthBound bound(n);
+    for (int32_t d = n; d >= 1; --d) {
+        for (int32_t k : {d, 1, (d + 1) / 2}) {
+            if (bound.at(d, k) == UNSET_SCORE) bound.at(d, k) = d * 10.0 + k;
+        }
+        EXPECT_EQ(bound.rows[d].size(), static_cast<size_t>(d));
     }
-    EXPECT_EQ(DepthBound::rowStart(MAX_SEQUENCES + 1), 50015001u);
-
-    const int32_t n = 5;
-    DepthBound bound;
-    bound.entries.assign(DepthBound::rowStart(n + 1), UNSET_SCORE);
     for (int32_t d = 1; d <= n; ++d) {
         for (int32_t k = 1; k <= d; ++k) {
-            const size_t index = static_cast<size_t>(&bound.at(d, k) - bound.entries.data());
-            EXPECT_GE(index, DepthBound::rowStart(d));
-            EXPECT_LT(index, DepthBound::rowStart(d + 1));
-            EXPECT_EQ(bound.at(d, k), UNSET_SCORE) << "written twice: " << d << ", " << k;
-            bound.at(d, k) = d * 10.0 + k;
+            const bool written = k == d || k == 1 || k == (d + 1) / 2;
+            EXPECT_EQ(bound.at(d, k), written ? d * 10.0 + k : UNSET_SCORE) << d << ", " << k;
         }
     }
+    EXPECT_TRUE(bound.rows[0].empty());
 }
 
 // Runs the whole search on a store filled from letter strings.

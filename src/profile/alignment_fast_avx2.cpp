@@ -1,0 +1,532 @@
+// Vector engine (AVX2), four doubles a vector.
+//
+// The interior cells are computed in bands of 16 rows from row 1. Row r of a
+// band lags one column behind row r - 1: at step t it computes column
+// t - r + 1. Then its three neighbours were all computed at earlier steps:
+// the cell above by row r - 1 one step earlier, the cell to the left by row r
+// itself one step earlier, the diagonal cell by row r - 1 two steps earlier.
+// Row r = 4l + k lives in lane l of vector k, so vectors 1..3 find the row
+// above in the same lane of the vector before; only vector 0 takes it from
+// vector 3 of the last step moved up one lane, with the band above (its last
+// row, kept in a row buffer) entering lane 0. A step stores its 16 cells'
+// moves as one word, two bits a cell.
+//
+// Each cell keeps its score and what it offers the cell below and the cell to
+// its right: score - GAP_OPEN after DIAGONAL, the score itself after the same
+// gap direction (GAP_EXTEND is 0.0, and x - 0.0 is x). After LEFT the cell
+// below gets NaN, which never wins a comparison and which max passes over
+// for its other operand, so the forbidden candidate drops out like the
+// reference's skipped one; all-ones is a NaN, so that offer is an OR with the
+// mask that chose LEFT. After UP the cell to the right gets an offer that
+// provably cannot win (see the step). A cell was reached diagonally exactly
+// where its offer below is less than its score, which the diagonal successor
+// needs on a break.
+//
+// Each row also computes its column 0, from a cell at column -1 set to score
+// 0 with nothing to offer; cells further left, past column C - 1 and in rows
+// past the sequence compute values nobody reads.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "profile/alignment_fast.hpp"
+
+#define VORNE_AVX2 __attribute__((target("avx2")))
+#define VORNE_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+namespace vorne::fast_detail {
+
+namespace {
+
+static_assert(GAP_OPEN_PENALTY > 0.0 && GAP_EXTEND_PENALTY == 0.0,
+              "the offers below tell a diagonal move by a score minus the open cost, "
+              "and pass a gap's extension on unchanged");
+
+constexpr int32_t BAND_ROWS = 16;
+// Codes of padding on each side of the reversed primer codes: the blocks of a
+// band's steps reach 15 codes before the first column's and 15 after the last.
+constexpr int32_t CODE_PAD = 32;
+// A step's 16 primer codes as one 32-byte block: codes of rows 0..7 twice in
+// half 0, of rows 8..15 twice in half 1.
+constexpr int32_t BLOCK_BYTES = 32;
+// Row buffer slots (four doubles each) before column 0 and after column C - 1.
+constexpr int32_t ROW_FRONT = 16;
+constexpr int32_t ROW_BACK = 16;
+
+// Picks, for vector k, the index pair of each lane's degeneracy value: the
+// low byte of dword 2l gets the even index of row 4l + k, that of dword
+// 2l + 1 the odd one. Half 0 holds rows 0..7 (even indices in bytes 0..7,
+// odd in 8..15), half 1 rows 8..15 the same way.
+alignas(32) constexpr uint8_t PICK_CATEGORY[4][32] = {
+#define VORNE_PICK(k)                                                                                         \
+    {k, 0x80, 0x80, 0x80, 8 + k, 0x80, 0x80, 0x80, 4 + k, 0x80, 0x80, 0x80, 12 + k, 0x80, 0x80, 0x80,       \
+     k, 0x80, 0x80, 0x80, 8 + k, 0x80, 0x80, 0x80, 4 + k, 0x80, 0x80, 0x80, 12 + k, 0x80, 0x80, 0x80}
+    VORNE_PICK(0), VORNE_PICK(1), VORNE_PICK(2), VORNE_PICK(3)
+#undef VORNE_PICK
+};
+
+// Spreads, for vector k, each lane's break byte over its 8 bytes.
+alignas(32) constexpr uint8_t PICK_BREAK[4][32] = {
+#define VORNE_PICK(k)                                                                                         \
+    {k, k, k, k, k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k,                      \
+     k, k, k, k, k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k}
+    VORNE_PICK(0), VORNE_PICK(1), VORNE_PICK(2), VORNE_PICK(3)
+#undef VORNE_PICK
+};
+
+// The distinct degeneracy values and, per mask, twice the index of its value
+// (the even half of the pair that picks a double out of eight floats).
+struct Lookup {
+    alignas(32) double values[4];
+    alignas(32) uint8_t category[32];
+};
+
+// False where the table does not fit: more than four distinct values, or one
+// outside 0..2, which the arguments about column 0 and about the offer after
+// UP rely on.
+bool buildLookup(Lookup& lookup) {
+    int count = 0;
+    for (int v = 0; v < 4; ++v) lookup.values[v] = 0.0;
+    for (int mask = 0; mask < 16; ++mask) {
+        const double value = log2Degeneracy[mask];
+        if (!(value >= 0.0 && value <= 2.0)) return false;
+        int found = -1;
+        for (int v = 0; v < count; ++v)
+            if (std::memcmp(&lookup.values[v], &value, sizeof value) == 0) found = v;
+        if (found < 0) {
+            if (count == 4) return false;
+            found = count;
+            lookup.values[count++] = value;
+        }
+        lookup.category[mask] = static_cast<uint8_t>(2 * found);
+        lookup.category[16 + mask] = static_cast<uint8_t>(2 * found);
+    }
+    return true;
+}
+
+// Carried from step to step in registers: what the last step's cells offer
+// their successors. Their scores, needed again two steps later as diagonal
+// cells, go through a ring of four steps in memory, off the critical path.
+struct BandState {
+    __m256d below[4];  // what they offer the cell below
+    __m256d right[4];  // what they offer the cell to the right
+};
+
+// Constants of the steps. Read through a reference, which the steps' stores
+// might alias: the compiler then takes them from memory at each use instead
+// of holding them in registers the carried offers need.
+struct Tables {
+    __m256 values;     // the degeneracy values as eight floats
+    __m256i category;  // mask -> even index, in both halves
+    __m256i rowCodes;  // the band's sequence masks: rows 0..7 in half 0, rows 8..15 in half 1
+    __m256i rowBreaks; // their break flags, the same way
+    __m256i odd;       // 1 in bytes 8..15 of each half: even indices become odd
+    __m256d two;
+    __m256d open;
+};
+
+constexpr int32_t RING_STEPS = 4;
+
+struct BandView {
+    const uint8_t* codeBlocks;    // the block of step t at codeBlocks - BLOCK_BYTES * t
+    const uint8_t* breakBlocks;   // the same for the break flags (0 or 0xFF)
+    double* rowScores;            // slot of column 0: four doubles a column, lane 3 holds the row above
+    double* rowOffers;
+    uint32_t* moves;              // one word a step
+    double* ringScores;           // RING_STEPS slots: scores of step t in slot t % RING_STEPS
+    double* ringBelow;            // what they offer below, the same way
+    const uint8_t* stepBreaks;    // per step: does a primer break meet one of its cells
+    bool rowHasBreak;
+};
+
+VORNE_AVX2_INLINE __m256i loadBlock(const uint8_t* blocks, int32_t t) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks - BLOCK_BYTES * t));
+}
+
+// [incoming lane 3, v0, v1, v2]: vector 3 moved up one lane for vector 0.
+VORNE_AVX2_INLINE __m256d shiftIn(__m256d v, __m256d incoming) {
+    const __m256d middle = _mm256_permute2f128_pd(incoming, v, 0x21);  // [in2, in3, v0, v1]
+    return _mm256_shuffle_pd(middle, v, 0x5);
+}
+
+// A ring slot holds a step's four score vectors, vector 3 first, at
+// doubles 4, 8, 12, 16 and 20 (vector 3, 0, 1, 2), and at double 3 the row
+// above's score two columns on: read from double 3, the slot gives vector 0
+// of the step two later the diagonal scores it needs, moved up one lane.
+constexpr int32_t RING_SLOT = 24;
+constexpr int32_t ringOffset(int32_t k) { return 4 + 4 * ((k + 1) & 3); }
+constexpr int32_t ringPosition(int32_t r) { return ringOffset(r & 3) + (r >> 2); }
+VORNE_AVX2_INLINE double* ringSlot(double* ring, int32_t t) { return ring + RING_SLOT * (t & (RING_STEPS - 1)); }
+
+// Lanes of row r in each vector.
+alignas(32) constexpr uint64_t ROW_LANES[BAND_ROWS][4][4] = {
+#define VORNE_ROW(r)                                                                                         \
+    {{(r) == 0 ? ~0ull : 0, (r) == 4 ? ~0ull : 0, (r) == 8 ? ~0ull : 0, (r) == 12 ? ~0ull : 0},             \
+     {(r) == 1 ? ~0ull : 0, (r) == 5 ? ~0ull : 0, (r) == 9 ? ~0ull : 0, (r) == 13 ? ~0ull : 0},             \
+     {(r) == 2 ? ~0ull : 0, (r) == 6 ? ~0ull : 0, (r) == 10 ? ~0ull : 0, (r) == 14 ? ~0ull : 0},            \
+     {(r) == 3 ? ~0ull : 0, (r) == 7 ? ~0ull : 0, (r) == 11 ? ~0ull : 0, (r) == 15 ? ~0ull : 0}}
+    VORNE_ROW(0), VORNE_ROW(1), VORNE_ROW(2),  VORNE_ROW(3),  VORNE_ROW(4),  VORNE_ROW(5),
+    VORNE_ROW(6), VORNE_ROW(7), VORNE_ROW(8),  VORNE_ROW(9),  VORNE_ROW(10), VORNE_ROW(11),
+    VORNE_ROW(12), VORNE_ROW(13), VORNE_ROW(14), VORNE_ROW(15)
+#undef VORNE_ROW
+};
+
+// Prologue steps (t = 0..13) give the cell row t + 2 computes, at column -1,
+// score 0 and nothing to offer (NaN both ways, so not diagonal either):
+// column 0 then scores (0 + 2.0) - bits, its pair score exactly, as the cell
+// above offers at most 2 - GAP_OPEN < 0 and the cell to the left NaN.
+template <bool Breaks, bool Prologue>
+VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, const BandView& v, int32_t t) {
+    const __m256d& two = tables.two;
+    const __m256d& open = tables.open;
+    // A constant the compiler sees: x - 0.0 is x, and no instruction.
+    const __m256d extend = _mm256_set1_pd(GAP_EXTEND_PENALTY);
+
+    // Even indices in bytes 0..7 of each half, odd ones in bytes 8..15.
+    const __m256i masks = _mm256_or_si256(loadBlock(v.codeBlocks, t), tables.rowCodes);
+    const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(tables.category, masks), tables.odd);
+    __m256i flags = _mm256_setzero_si256();
+    if constexpr (Breaks) flags = _mm256_or_si256(loadBlock(v.breakBlocks, t), tables.rowBreaks);
+
+    // The cells above: computed by the last step.
+    __m256d upOffer[4];
+    upOffer[0] = shiftIn(st.below[3], _mm256_load_pd(v.rowOffers + 4 * (t + 1)));
+    for (int k = 1; k < 4; ++k) upOffer[k] = st.below[k - 1];
+
+    // The diagonal cells: computed two steps back.
+    const double* oldScores = ringSlot(v.ringScores, t - 2);
+    const double* oldBelow = ringSlot(v.ringBelow, t - 2);
+    double* newScores = ringSlot(v.ringScores, t);
+    double* newBelow = ringSlot(v.ringBelow, t);
+
+    // Lane 3 of the row above two columns on, for the step two later.
+    newScores[3] = v.rowScores[4 * (t + 2) + 3];
+    if constexpr (Breaks) newBelow[3] = v.rowOffers[4 * (t + 2) + 3];
+
+    // The step's moves: bit 4k + l the up bit, bit 16 + 4k + l the left bit
+    // of row 4l + k.
+    uint32_t moves = 0;
+    __m256d lastScore = _mm256_setzero_pd();
+    for (int k = 0; k < 4; ++k) {
+        const __m256d diagonalScore = k == 0 ? _mm256_loadu_pd(oldScores + 3)
+                                             : _mm256_load_pd(oldScores + ringOffset(k - 1));
+        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_CATEGORY[k]));
+        const __m256d bits =
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(values, _mm256_shuffle_epi8(pairs, pick)));
+        __m256d diagonal = _mm256_sub_pd(_mm256_add_pd(diagonalScore, two), bits);
+        if constexpr (Breaks) {
+            const __m256d diagonalOffer = k == 0 ? _mm256_loadu_pd(oldBelow + 3)
+                                                 : _mm256_load_pd(oldBelow + ringOffset(k - 1));
+            const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_BREAK[k]));
+            const __m256d flagged = _mm256_castsi256_pd(_mm256_shuffle_epi8(flags, spread));
+            const __m256d reachedDiagonally = _mm256_cmp_pd(diagonalOffer, diagonalScore, _CMP_LT_OQ);
+            diagonal = _mm256_sub_pd(diagonal, _mm256_and_pd(_mm256_and_pd(reachedDiagonally, flagged), open));
+        }
+        const __m256d upWins = _mm256_cmp_pd(upOffer[k], diagonal, _CMP_GT_OQ);
+        const __m256d best = _mm256_max_pd(upOffer[k], diagonal);
+        const __m256d leftWins = _mm256_cmp_pd(st.right[k], best, _CMP_GT_OQ);
+        const __m256d score = _mm256_max_pd(st.right[k], best);
+        // The winner's own value is the score, bit for bit: the offers take it
+        // from the candidate, not from the score, which keeps the chains from
+        // step to step short. The diagonal's opening offer waits on nothing
+        // carried.
+        const __m256d opened = _mm256_sub_pd(diagonal, open);
+        const __m256d upExtended = _mm256_sub_pd(upOffer[k], extend);
+        const __m256d leftExtended = _mm256_sub_pd(st.right[k], extend);
+        st.below[k] = _mm256_or_pd(_mm256_blendv_pd(opened, upExtended, upWins), leftWins);
+        // After UP the cell to the right must not take the left candidate,
+        // and this offer never wins there. The cell above, with score s,
+        // offered u > d, this cell's diagonal, so the offer d - GAP_OPEN is
+        // below u - 10. The right cell's diagonal is (s + 2.0) - bits with
+        // bits <= 2, less GAP_OPEN only where the cell above was reached
+        // diagonally, and then u = s - GAP_OPEN: either way at least u less
+        // rounding errors far below 1e-9. So no mask is needed.
+        st.right[k] = _mm256_blendv_pd(opened, leftExtended, leftWins);
+        __m256d kept = score;
+        if constexpr (Prologue) {
+            const __m256d starting = _mm256_load_pd(reinterpret_cast<const double*>(ROW_LANES[t + 2][k]));
+            st.below[k] = _mm256_or_pd(st.below[k], starting);
+            st.right[k] = _mm256_or_pd(st.right[k], starting);
+            kept = _mm256_andnot_pd(starting, score);
+        }
+        _mm256_store_pd(newScores + ringOffset(k), kept);
+        if (k == 3) lastScore = kept;
+        if constexpr (Breaks) _mm256_store_pd(newBelow + ringOffset(k), st.below[k]);
+        moves |= static_cast<uint32_t>(_mm256_movemask_pd(upWins)) << (4 * k);
+        moves |= static_cast<uint32_t>(_mm256_movemask_pd(leftWins)) << (16 + 4 * k);
+    }
+    v.moves[t] = moves;
+
+    // Row 15 has just computed column t - 14: the next band's row above.
+    _mm256_store_pd(v.rowScores + 4 * (t - 14), lastScore);
+    _mm256_store_pd(v.rowOffers + 4 * (t - 14), st.below[3]);
+}
+
+// What a band keeps of its steps besides the moves: the last column's scores
+// and, for the last band, the last row's.
+struct Keep {
+    double* lastColumn;  // of the band's row 0
+    double* lastRow;     // of column 0; null but for the last band
+    int32_t rows;        // in the band
+    int32_t columns;     // of the pair
+};
+
+VORNE_AVX2_INLINE void keepScores(const Keep& keep, const BandView& v, int32_t t) {
+    const double* scores = ringSlot(v.ringScores, t);
+    const int32_t r = t - (keep.columns - 2);
+    if (r >= 0 && r < keep.rows) keep.lastColumn[r] = scores[ringPosition(r)];
+    if (keep.lastRow != nullptr) {
+        const int32_t j = t - keep.rows + 2;
+        if (j >= 1 && j < keep.columns) keep.lastRow[j] = scores[ringPosition(keep.rows - 1)];
+    }
+}
+
+template <bool Keeping, bool Prologue>
+__attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Tables& tables, const BandView& view,
+                                                   const Keep& keeping, int32_t first, int32_t end) {
+    BandState st = state;
+    const Tables& tb = tables;
+    const __m256 values = tables.values;
+    const BandView v = view;
+    const Keep keep = keeping;
+    // Single steps up to a multiple of 4, then groups of four that ask once
+    // whether they meet a break, then single steps again.
+    int32_t t = first;
+    for (; t < end && (t & 3) != 0; ++t) {
+        if (v.rowHasBreak || v.stepBreaks[t] != 0)
+            step<true, Prologue>(st, tb, values, v, t);
+        else
+            step<false, Prologue>(st, tb, values, v, t);
+        if constexpr (Keeping) keepScores(keep, v, t);
+    }
+    for (int32_t group = t >> 2; 4 * group + 4 <= end; ++group) {
+        const int32_t t0 = 4 * group;
+        uint32_t groupBreaks;
+        std::memcpy(&groupBreaks, v.stepBreaks + t0, sizeof groupBreaks);
+        if (v.rowHasBreak || groupBreaks != 0) {
+            for (int32_t u = 0; u < 4; ++u) {
+                step<true, Prologue>(st, tb, values, v, t0 + u);
+                if constexpr (Keeping) keepScores(keep, v, t0 + u);
+            }
+        } else {
+            for (int32_t u = 0; u < 4; ++u) {
+                step<false, Prologue>(st, tb, values, v, t0 + u);
+                if constexpr (Keeping) keepScores(keep, v, t0 + u);
+            }
+        }
+        t = t0 + 4;
+    }
+    for (; t < end; ++t) {
+        if (v.rowHasBreak || v.stepBreaks[t] != 0)
+            step<true, Prologue>(st, tb, values, v, t);
+        else
+            step<false, Prologue>(st, tb, values, v, t);
+        if constexpr (Keeping) keepScores(keep, v, t);
+    }
+    state = st;
+}
+
+struct Buffers {
+    const uint8_t* codeBlocks;    // block p holds the reversed codes p .. p + 15; column j is code CODE_PAD + C - 1 - j
+    const uint8_t* breakBlocks;
+    const uint8_t* stepBreaks;
+    double* rowScores;            // slot of column 0
+    double* rowOffers;
+    uint32_t* moves;
+    double* lastColumn;
+    double* lastRow;
+};
+
+VORNE_AVX2 void runBands(const AlignmentWorkArea& work, const Lookup& lookup, const Buffers& buffers) {
+    const int32_t R = work.sequenceLength;
+    const int32_t C = work.primerLength;
+    const BaseMask* a = work.sequenceResidues;
+    const BaseMask* b = work.primerResidues;
+    const int32_t steps = C + BAND_ROWS - 2;
+
+    Tables tables;
+    tables.values = _mm256_load_ps(reinterpret_cast<const float*>(lookup.values));
+    tables.category = _mm256_load_si256(reinterpret_cast<const __m256i*>(lookup.category));
+    tables.odd = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0, 0x0101010101010101ll);
+    tables.two = _mm256_set1_pd(2.0);
+    tables.open = _mm256_set1_pd(GAP_OPEN_PENALTY);
+
+    const int32_t bands = (R - 1 + BAND_ROWS - 1) / BAND_ROWS;
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t i0 = 1 + BAND_ROWS * band;
+        const int32_t n = R - i0 < BAND_ROWS ? R - i0 : BAND_ROWS;
+        const bool last = band == bands - 1;
+
+        // The band's sequence codes and flags laid out like a block.
+        alignas(32) uint8_t rowCodes[32] = {};
+        alignas(32) uint8_t rowBreaks[32] = {};
+        bool rowHasBreak = false;
+        for (int32_t r = 0; r < n; ++r) {
+            const uint8_t code = static_cast<uint8_t>(a[i0 + r] & 15);
+            const uint8_t flag = work.sequenceBreaks[i0 + r] != 0 ? 0xFF : 0;
+            rowHasBreak = rowHasBreak || flag != 0;
+            const int32_t at = 16 * (r >> 3) + (r & 7);
+            rowCodes[at] = rowCodes[at + 8] = code;
+            rowBreaks[at] = rowBreaks[at + 8] = flag;
+        }
+
+        // Step -2: every row before its columns. Step -1: row 0 at column 0,
+        // row 1 at column -1, the others before.
+        alignas(64) double ringScores[RING_STEPS * RING_SLOT];
+        alignas(64) double ringBelow[RING_STEPS * RING_SLOT];
+        const __m256d nothing = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        BandState st;
+        for (int32_t k = 0; k < 4; ++k) {
+            for (int32_t t = -2; t < 0; ++t) {
+                _mm256_store_pd(ringSlot(ringScores, t) + ringOffset(k), _mm256_setzero_pd());
+                _mm256_store_pd(ringSlot(ringBelow, t) + ringOffset(k), nothing);
+            }
+            st.below[k] = nothing;
+            st.right[k] = nothing;
+        }
+        const double first = pairScore(a[i0], b[0]);
+        const __m256d firstOffer = _mm256_set1_pd(first - GAP_OPEN_PENALTY);
+        ringSlot(ringScores, -1)[ringPosition(0)] = first;
+        ringSlot(ringBelow, -1)[ringPosition(0)] = first - GAP_OPEN_PENALTY;
+        st.below[0] = _mm256_blend_pd(st.below[0], firstOffer, 1);
+        st.right[0] = _mm256_blend_pd(st.right[0], firstOffer, 1);
+
+        // Column 0 of the row above; the band above wrote its other columns.
+        const double aboveFirst = pairScore(a[i0 - 1], b[0]);
+        _mm256_store_pd(buffers.rowScores, _mm256_set1_pd(aboveFirst));
+        _mm256_store_pd(buffers.rowOffers, _mm256_set1_pd(aboveFirst - GAP_OPEN_PENALTY));
+        for (int32_t t = -2; t < 0; ++t) {
+            ringSlot(ringScores, t)[3] = buffers.rowScores[4 * (t + 2) + 3];
+            ringSlot(ringBelow, t)[3] = buffers.rowOffers[4 * (t + 2) + 3];
+        }
+
+        BandView view;
+        view.codeBlocks = buffers.codeBlocks + BLOCK_BYTES * (CODE_PAD + C - 2);
+        view.breakBlocks = buffers.breakBlocks + BLOCK_BYTES * (CODE_PAD + C - 2);
+        tables.rowCodes = _mm256_load_si256(reinterpret_cast<const __m256i*>(rowCodes));
+        tables.rowBreaks = _mm256_load_si256(reinterpret_cast<const __m256i*>(rowBreaks));
+        view.rowScores = buffers.rowScores;
+        view.rowOffers = buffers.rowOffers;
+        view.moves = buffers.moves + static_cast<size_t>(band) * static_cast<size_t>(steps);
+        view.ringScores = ringScores;
+        view.ringBelow = ringBelow;
+        view.stepBreaks = buffers.stepBreaks;
+        view.rowHasBreak = rowHasBreak;
+
+        Keep keep;
+        keep.lastColumn = buffers.lastColumn + i0;
+        keep.lastRow = last ? buffers.lastRow : nullptr;
+        keep.rows = n;
+        keep.columns = C;
+
+        // Steps 0..13 bring rows 2..15 to column -1; steps from C - 2 on
+        // reach the last column, and the last band keeps its last row at
+        // every step.
+        constexpr int32_t prologueEnd = BAND_ROWS - 2;
+        const int32_t lastColumnFrom = C - 2;
+        const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
+        runSteps<true, true>(st, tables, view, keep, 0, prologueEnd);
+        if (last)
+            runSteps<true, false>(st, tables, view, keep, prologueEnd, middleEnd);
+        else
+            runSteps<false, false>(st, tables, view, keep, prologueEnd, middleEnd);
+        runSteps<true, false>(st, tables, view, keep, middleEnd, steps);
+    }
+}
+
+template <typename T>
+T* grown(std::vector<T>& buffer, size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
+}
+
+// The first element at or after p on a 32-byte boundary.
+template <typename T>
+T* aligned32(T* p) {
+    const auto address = reinterpret_cast<uintptr_t>(p);
+    return reinterpret_cast<T*>((address + 31) & ~static_cast<uintptr_t>(31));
+}
+
+VORNE_AVX2 void buildBlocks(const uint8_t* linear, uint8_t* blocks, int32_t count) {
+    for (int32_t p = 0; p < count; ++p) {
+        const __m256i codes = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(linear + p)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(blocks + BLOCK_BYTES * p),
+                           _mm256_permute4x64_epi64(codes, 0x50));
+    }
+}
+
+}  // namespace
+
+bool fillAvx2(AlignmentWorkArea& work) {
+    Lookup lookup;
+    if (!buildLookup(lookup)) return false;
+
+    const int32_t R = work.sequenceLength;
+    const int32_t C = work.primerLength;
+    const BaseMask* a = work.sequenceResidues;
+    const BaseMask* b = work.primerResidues;
+    const int32_t steps = C + BAND_ROWS - 2;
+    const int32_t bands = (R - 1 + BAND_ROWS - 1) / BAND_ROWS;
+    work.fastBandSteps = steps;
+
+    // The primer's codes and flags reversed and padded, then as blocks.
+    Buffers buffers;
+    const size_t linear = static_cast<size_t>(CODE_PAD + C + CODE_PAD);
+    const int32_t blocks = CODE_PAD + C;
+    const size_t blockBytes = static_cast<size_t>(BLOCK_BYTES) * static_cast<size_t>(blocks);
+    uint8_t* codes = grown(work.fastPrimerCodes, 2 * linear);
+    uint8_t* breaks = codes + linear;
+    std::memset(codes, 0, 2 * linear);
+    for (int32_t j = 0; j < C; ++j) {
+        codes[CODE_PAD + C - 1 - j] = static_cast<uint8_t>(b[j] & 15);
+        breaks[CODE_PAD + C - 1 - j] = work.primerBreaks[j] != 0 ? 0xFF : 0;
+    }
+    uint8_t* blockArea = aligned32(grown(work.fastPrimerBlocks, 2 * blockBytes + 32));
+    buildBlocks(codes, blockArea, blocks);
+    buildBlocks(breaks, blockArea + blockBytes, blocks);
+    buffers.codeBlocks = blockArea;
+    buffers.breakBlocks = blockArea + blockBytes;
+
+    // Step t reaches columns t - 14 .. t + 1; only columns 1 .. C - 1 count.
+    // A step that meets a break reads what the steps two and one before it
+    // offered below, which only steps that handle breaks store: so a step
+    // handles them where it or one of the next two steps meets one, that
+    // is, where a break lies in columns t - 14 .. t + 3. Four bytes past the
+    // last step let a group of four steps be read as one word.
+    uint8_t* stepBreaks = grown(work.fastStepBreaks, static_cast<size_t>(steps) + 4);
+    int32_t inWindow = 0;
+    for (int32_t t = -3; t < steps; ++t) {
+        const int32_t entering = t + 3;
+        const int32_t leaving = t - BAND_ROWS + 1;
+        if (entering >= 1 && entering < C && work.primerBreaks[entering] != 0) ++inWindow;
+        if (leaving >= 1 && leaving < C && work.primerBreaks[leaving] != 0) --inWindow;
+        if (t >= 0) stepBreaks[t] = inWindow > 0 ? 1 : 0;
+    }
+    for (int32_t t = steps; t < steps + 4; ++t) stepBreaks[t] = 0;
+    buffers.stepBreaks = stepBreaks;
+
+    const size_t slots = static_cast<size_t>(ROW_FRONT + C + ROW_BACK);
+    double* rowScores = aligned32(grown(work.fastRowScores, 4 * slots + 4)) + 4 * ROW_FRONT;
+    double* rowOffers = aligned32(grown(work.fastRowOffers, 4 * slots + 4)) + 4 * ROW_FRONT;
+    // Row 0, then zeros where the last steps look past column C - 1. Only
+    // lane 3 of a slot is ever used.
+    for (int32_t j = 0; j < C + ROW_BACK; ++j) {
+        const double score = j < C ? pairScore(a[0], b[j]) : 0.0;
+        rowScores[4 * j + 3] = score;
+        rowOffers[4 * j + 3] = j < C ? score - GAP_OPEN_PENALTY : 0.0;
+    }
+    buffers.rowScores = rowScores;
+    buffers.rowOffers = rowOffers;
+
+    buffers.moves = grown(work.fastBandMoves, static_cast<size_t>(bands) * static_cast<size_t>(steps));
+    buffers.lastColumn = grown(work.fastLastColumn, static_cast<size_t>(R));
+    buffers.lastRow = grown(work.fastLastRow, static_cast<size_t>(C));
+    buffers.lastColumn[0] = pairScore(a[0], b[C - 1]);
+    buffers.lastRow[0] = pairScore(a[R - 1], b[0]);
+
+    runBands(work, lookup, buffers);
+    return true;
+}
+
+}  // namespace vorne::fast_detail

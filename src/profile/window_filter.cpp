@@ -1,0 +1,215 @@
+#include "profile/window_filter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "limits.hpp"
+
+namespace vorne {
+
+namespace {
+
+// Added to twice the limit before the half-bit sums are compared with it:
+// far above any rounding of a double sum of at most MAX_SEQUENCE_LENGTH
+// table values, far below half a bit.
+constexpr double SUM_MARGIN = 0.01;
+
+// Half-bit weights are kept in 0..MAX_HALF_BITS, so a run of windowLength
+// cells sums to at most MAX_HALF_BITS * windowLength, which fits an int16_t
+// for every length a profile can have.
+constexpr int16_t MAX_HALF_BITS = 4;
+static_assert(MAX_HALF_BITS * PROFILE_CAPACITY <= INT16_MAX);
+
+// Rows updated together in one pass over the diagonals: each entry of the
+// diagonal array is loaded and stored once for all of them.
+constexpr int32_t FUSED_ROWS = 4;
+
+// Columns outside the matrix on either side that a pass reads, as zero
+// weights that no run may end in; at least FUSED_ROWS - 1.
+constexpr int32_t EDGE = 16;
+
+// A weight row holds columns -(EDGE + L) .. C + EDGE - 1; the columns before
+// 0 are zero, so that the cell L rows up a diagonal reads 0 where it would
+// lie before column 0.
+constexpr int32_t WEIGHT_STRIDE = (2 * EDGE + 2 * PROFILE_CAPACITY + 15) / 16 * 16;
+// Weight row 16 is all zero: the rows before row 0 and after the last.
+constexpr int32_t ZERO_ROW = 16;
+
+int16_t halfBitsFloor(BaseMask mask) {
+    const double halfBits = std::floor(2.0 * degeneracyBits(mask));
+    return static_cast<int16_t>(std::clamp(halfBits, 0.0, static_cast<double>(MAX_HALF_BITS)));
+}
+
+// With d(i, j) the half-bit sum of the last L cells of the diagonal through
+// (i, j), ending there (cells outside the matrix count 0):
+//
+//   d(i, j) = d(i-1, j-1) + w(i, j) - w(i-L, j-L)
+//
+// kept in one entry per diagonal, index j - i + R - 1, updated in place
+// FUSED_ROWS rows at a time. A run ends at (i, j) when row i and column j
+// each have L-1 unflagged positions before them; limit[j] is the largest
+// admissible sum in column j, or -1 where no run can end there. Rows are
+// scanned from the top, so a similar pair exits within the first L rows.
+//
+// w(i, j) = weight[mask of row i][j] is built for each row mask on its first
+// use. The caller has checked that some row can end a run.
+__attribute__((target_clones("avx2", "default"))) bool anyDiagonalRunWithin(
+    const BaseMask* rowResidues, const int32_t* rowBreaks, int32_t R, const BaseMask* columnResidues,
+    const int32_t* columnBreaks, int32_t C, int32_t L, int16_t limitHalfBits, const int16_t* halfBits) {
+    constexpr int16_t CLOSED = -1;
+    alignas(32) int16_t columnLimit[EDGE + PROFILE_CAPACITY + EDGE];
+    int16_t* const limit = columnLimit + EDGE;
+    std::fill(columnLimit, limit, CLOSED);
+    for (int32_t j = 0; j < C; ++j) limit[j] = j >= L - 1 ? limitHalfBits : CLOSED;
+    std::fill(limit + C, limit + C + EDGE, CLOSED);
+    // A flag at p lies after the first cell of every run ending in p .. p+L-2.
+    // Flags are rare: blocks without one are passed over whole.
+    constexpr int32_t FLAG_BLOCK = 64;
+    for (int32_t start = 1; start < C; start += FLAG_BLOCK) {
+        const int32_t end = std::min(start + FLAG_BLOCK, C);
+        int32_t flagged = 0;
+        for (int32_t p = start; p < end; ++p) flagged |= columnBreaks[p];
+        if (flagged == 0) continue;
+        for (int32_t p = start; p < end; ++p) {
+            if (columnBreaks[p] != 0) std::fill(limit + p, limit + std::min(p + L - 1, C), CLOSED);
+        }
+    }
+    int16_t anyColumn = 0;
+    for (int32_t j = 0; j < C; ++j) anyColumn |= static_cast<int16_t>(limit[j] >= 0);
+    if (anyColumn == 0) return false;
+    // Every run is within the limit: one unbroken run on each side suffices.
+    if (limitHalfBits >= MAX_HALF_BITS * L) return true;
+
+    alignas(32) int16_t weight[17][WEIGHT_STRIDE];
+    bool built[17] = {};
+    const int32_t columnZero = EDGE + L;  // index of column 0 in a weight row
+    const int32_t rowSpan = columnZero + C + EDGE;
+    std::fill(weight[ZERO_ROW], weight[ZERO_ROW] + rowSpan, static_cast<int16_t>(0));
+    built[ZERO_ROW] = true;
+
+    // Entry j - i + R - 1 of the diagonal array sits at DIAGONAL_OFFSET
+    // beyond that, so that a pass may start FUSED_ROWS - 1 entries early.
+    constexpr int32_t DIAGONAL_OFFSET = FUSED_ROWS - 1;
+    alignas(32) int16_t diagonal[DIAGONAL_OFFSET + 2 * PROFILE_CAPACITY];
+    std::fill(diagonal, diagonal + (DIAGONAL_OFFSET + R + C - 1), static_cast<int16_t>(0));
+
+    int32_t runStart = 0;  // last row that a run may not extend across
+    for (int32_t i = 0; i < R; i += FUSED_ROWS) {
+        // Rows i .. i+FUSED_ROWS-1; in the pass, row i+r meets column
+        // x + r - (FUSED_ROWS-1) at entry x.
+        const int16_t* added[FUSED_ROWS];
+        const int16_t* dropped[FUSED_ROWS];
+        bool runEnds[FUSED_ROWS];
+        for (int32_t r = 0; r < FUSED_ROWS; ++r) {
+            const int32_t row = i + r;
+            const int32_t shift = columnZero + r - (FUSED_ROWS - 1);
+            if (row >= R) {
+                runEnds[r] = false;
+                added[r] = weight[ZERO_ROW] + shift;
+                dropped[r] = weight[ZERO_ROW] + shift;
+                continue;
+            }
+            if (rowBreaks[row] != 0) runStart = row;
+            runEnds[r] = row - runStart >= L - 1;
+            const int32_t mask = rowResidues[row] & 15;
+            if (!built[mask]) {
+                // The weights against the sixteen column masks as three bit
+                // planes, so that the row is built with shifts.
+                uint32_t planes[3] = {0, 0, 0};
+                for (uint32_t k = 0; k < 16; ++k) {
+                    const auto bits = static_cast<uint32_t>(halfBits[(static_cast<uint32_t>(mask) | k) & 15]);
+                    for (uint32_t plane = 0; plane < 3; ++plane) planes[plane] |= ((bits >> plane) & 1) << k;
+                }
+                int16_t* __restrict out = weight[mask];
+                std::fill(out, out + columnZero, static_cast<int16_t>(0));
+                for (int32_t j = 0; j < C; ++j) {
+                    const uint32_t k = columnResidues[j] & 15u;
+                    out[columnZero + j] = static_cast<int16_t>(((planes[0] >> k) & 1) | (((planes[1] >> k) & 1) << 1) |
+                                                               (((planes[2] >> k) & 1) << 2));
+                }
+                std::fill(out + columnZero + C, out + rowSpan, static_cast<int16_t>(0));
+                built[mask] = true;
+            }
+            added[r] = weight[mask] + shift;
+            dropped[r] = row >= L ? weight[rowResidues[row - L] & 15] + (shift - L) : weight[ZERO_ROW] + shift;
+        }
+
+        int16_t* __restrict d = diagonal + DIAGONAL_OFFSET + (R - 1 - i) - (FUSED_ROWS - 1);
+        const int16_t* __restrict lim = limit - (FUSED_ROWS - 1);
+        const int16_t* __restrict add0 = added[0];
+        const int16_t* __restrict add1 = added[1];
+        const int16_t* __restrict add2 = added[2];
+        const int16_t* __restrict add3 = added[3];
+        const int16_t* __restrict drop0 = dropped[0];
+        const int16_t* __restrict drop1 = dropped[1];
+        const int16_t* __restrict drop2 = dropped[2];
+        const int16_t* __restrict drop3 = dropped[3];
+        int16_t within0 = 0;
+        int16_t within1 = 0;
+        int16_t within2 = 0;
+        int16_t within3 = 0;
+        const int32_t span = C + FUSED_ROWS - 1;
+        for (int32_t x = 0; x < span; ++x) {
+            int16_t sum = d[x];
+            sum = static_cast<int16_t>(sum + add0[x] - drop0[x]);
+            within0 |= static_cast<int16_t>(sum <= lim[x]);
+            sum = static_cast<int16_t>(sum + add1[x] - drop1[x]);
+            within1 |= static_cast<int16_t>(sum <= lim[x + 1]);
+            sum = static_cast<int16_t>(sum + add2[x] - drop2[x]);
+            within2 |= static_cast<int16_t>(sum <= lim[x + 2]);
+            sum = static_cast<int16_t>(sum + add3[x] - drop3[x]);
+            within3 |= static_cast<int16_t>(sum <= lim[x + 3]);
+            d[x] = sum;
+        }
+        static_assert(FUSED_ROWS == 4, "the pass above names its rows");
+        if ((within0 != 0 && runEnds[0]) || (within1 != 0 && runEnds[1]) || (within2 != 0 && runEnds[2]) ||
+            (within3 != 0 && runEnds[3]))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool placementMayKeepWindow(const AlignmentWorkArea& work, int32_t windowLength, double limitBits) {
+    const int32_t L = windowLength;
+    if (L <= 0 || std::isnan(limitBits)) return true;
+    const int32_t R = work.sequenceLength;
+    const int32_t C = work.primerLength;
+    // Merging never gives more positions than the shorter side has.
+    if (R < L || C < L) return false;
+    if (R > PROFILE_CAPACITY || C > PROFILE_CAPACITY) return true;
+
+    // A run sums to at least 0 half-bits: a negative allowance admits none.
+    const double allowed = 2.0 * limitBits + SUM_MARGIN;
+    if (allowed < 0.0) return false;
+
+    // The test is the same with the two sides exchanged: the shorter side
+    // gives the rows of the scan, so that its vectorised loops run along the
+    // longer one.
+    const bool sequenceAlongRows = R <= C;
+    const BaseMask* rowResidues = sequenceAlongRows ? work.sequenceResidues : work.primerResidues;
+    const int32_t* rowBreaks = sequenceAlongRows ? work.sequenceBreaks : work.primerBreaks;
+    const int32_t rows = sequenceAlongRows ? R : C;
+    const BaseMask* columnResidues = sequenceAlongRows ? work.primerResidues : work.sequenceResidues;
+    const int32_t* columnBreaks = sequenceAlongRows ? work.primerBreaks : work.sequenceBreaks;
+    const int32_t columns = sequenceAlongRows ? C : R;
+
+    // Some row must have L-1 unflagged positions before it.
+    bool anyRow = false;
+    int32_t runStart = 0;
+    for (int32_t i = 0; i < rows && !anyRow; ++i) {
+        if (rowBreaks[i] != 0) runStart = i;
+        anyRow = i - runStart >= L - 1;
+    }
+    if (!anyRow) return false;
+
+    const int16_t limitHalfBits =
+        static_cast<int16_t>(std::min(std::floor(allowed), static_cast<double>(MAX_HALF_BITS) * L));
+    int16_t halfBits[16];
+    for (int32_t mask = 0; mask < 16; ++mask) halfBits[mask] = halfBitsFloor(static_cast<BaseMask>(mask));
+    return anyDiagonalRunWithin(rowResidues, rowBreaks, rows, columnResidues, columnBreaks, columns, L, limitHalfBits,
+                                halfBits);
+}
+
+}  // namespace vorne

@@ -1,0 +1,270 @@
+#include "profile/alignment_fast.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "profile/alignment.hpp"
+
+namespace vorne {
+namespace {
+
+// How one side's residues are drawn.
+enum class Residues {
+    AnyMask,     // all 15 masks
+    SingleBase,  // g, a, c, t
+    Runs,        // long runs of one base: many tied paths
+    Degenerate,  // three- and four-base masks only
+    OneMask,     // the case's mask everywhere
+};
+
+// How one side's break flags are set.
+enum class Breaks { None, Some, All };
+
+struct SideShape {
+    int32_t length;
+    Residues residues;
+    Breaks breaks;
+    BaseMask mask = 15;  // for OneMask
+};
+
+struct FastCase {
+    std::string name;
+    SideShape sequence;
+    SideShape primer;
+    uint32_t seed;
+};
+
+void PrintTo(const FastCase& c, std::ostream* os) { *os << c.name; }
+
+void fillSide(std::mt19937& rng, const SideShape& shape, int32_t& length, BaseMask* residues, int32_t* breaks) {
+    static constexpr BaseMask degenerate[] = {7, 11, 13, 14, 15};
+    std::uniform_int_distribution<int> anyMask(1, 15);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_int_distribution<int> runLength(1, 40);
+    std::bernoulli_distribution someBreak(0.08);
+    length = shape.length;
+    BaseMask run = 1;
+    int left = 0;
+    for (int32_t i = 0; i < shape.length; ++i) {
+        switch (shape.residues) {
+            case Residues::AnyMask: residues[i] = static_cast<BaseMask>(anyMask(rng)); break;
+            case Residues::SingleBase: residues[i] = static_cast<BaseMask>(1 << base(rng)); break;
+            case Residues::Runs:
+                if (left == 0) {
+                    run = static_cast<BaseMask>(1 << base(rng));
+                    left = runLength(rng);
+                }
+                residues[i] = run;
+                --left;
+                break;
+            case Residues::Degenerate: residues[i] = degenerate[pick(rng)]; break;
+            case Residues::OneMask: residues[i] = shape.mask; break;
+        }
+        breaks[i] = shape.breaks == Breaks::All ? 1 : shape.breaks == Breaks::Some && someBreak(rng) ? 1 : 0;
+    }
+}
+
+void fillInputs(const FastCase& c, AlignmentWorkArea& work) {
+    std::mt19937 rng(c.seed);
+    fillSide(rng, c.sequence, work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
+    fillSide(rng, c.primer, work.primerLength, work.primerResidues, work.primerBreaks);
+}
+
+void copyInputs(const AlignmentWorkArea& from, AlignmentWorkArea& to) {
+    to.sequenceLength = from.sequenceLength;
+    to.primerLength = from.primerLength;
+    std::memcpy(to.sequenceResidues, from.sequenceResidues, sizeof from.sequenceResidues);
+    std::memcpy(to.sequenceBreaks, from.sequenceBreaks, sizeof from.sequenceBreaks);
+    std::memcpy(to.primerResidues, from.primerResidues, sizeof from.primerResidues);
+    std::memcpy(to.primerBreaks, from.primerBreaks, sizeof from.primerBreaks);
+}
+
+std::vector<KernelPath> availablePaths() {
+    std::vector<KernelPath> paths{KernelPath::Scalar};
+    if (avx2Available()) paths.push_back(KernelPath::Avx2);
+    return paths;
+}
+
+const char* pathName(KernelPath path) { return path == KernelPath::Avx2 ? "avx2" : "scalar"; }
+
+// The fast result in `fast` against the reference result in `reference`.
+void expectSameResult(const AlignmentWorkArea& reference, const AlignmentWorkArea& fast) {
+    ASSERT_EQ(fast.columns, reference.columns);
+    EXPECT_EQ(std::memcmp(fast.sequenceRow, reference.sequenceRow, static_cast<size_t>(reference.columns)), 0);
+    EXPECT_EQ(std::memcmp(fast.primerRow, reference.primerRow, static_cast<size_t>(reference.columns)), 0);
+    EXPECT_EQ(fast.endRow, reference.endRow);
+    EXPECT_EQ(fast.endColumn, reference.endColumn);
+    EXPECT_EQ(std::bit_cast<uint64_t>(fast.endScore), std::bit_cast<uint64_t>(reference.endScore))
+        << fast.endScore << " against " << reference.endScore;
+}
+
+// Every engine this CPU has, each on a fresh work area, against the reference.
+void expectEveryPathAgrees(const AlignmentWorkArea& reference) {
+    for (KernelPath path : availablePaths()) {
+        SCOPED_TRACE(pathName(path));
+        auto fast = std::make_unique<AlignmentWorkArea>();
+        copyInputs(reference, *fast);
+        alignToProfileWith(*fast, path);
+        expectSameResult(reference, *fast);
+        EXPECT_TRUE(fast->scoreMatrix.empty());
+    }
+}
+
+class FastAlignment : public ::testing::TestWithParam<FastCase> {
+protected:
+    void SetUp() override { initBaseTables(); }
+};
+
+TEST_P(FastAlignment, MatchesReference) {
+    const FastCase& c = GetParam();
+    auto reference = std::make_unique<AlignmentWorkArea>();
+    fillInputs(c, *reference);
+    alignToProfile(*reference);
+    // The reference's own end cell holds its end score.
+    const size_t endCell = static_cast<size_t>(reference->endRow) * static_cast<size_t>(reference->primerLength) +
+                           static_cast<size_t>(reference->endColumn);
+    ASSERT_EQ(reference->endScore, reference->scoreMatrix[endCell]);
+
+    expectEveryPathAgrees(*reference);
+}
+
+std::vector<FastCase> shapeCases() {
+    const SideShape any1{1, Residues::AnyMask, Breaks::Some};
+    auto any = [](int32_t length) { return SideShape{length, Residues::AnyMask, Breaks::Some}; };
+    auto single = [](int32_t length) { return SideShape{length, Residues::SingleBase, Breaks::None}; };
+    std::vector<FastCase> cases = {
+        {"OneByOne", any1, any1, 1},
+        {"OneRow", any(1), any(37), 2},
+        {"OneColumn", any(37), any(1), 3},
+        {"OneRowLong", single(1), any(2000), 4},
+        {"OneColumnLong", any(2000), single(1), 5},
+        {"TwoByTwo", any(2), any(2), 6},
+        {"TwoRows", any(2), any(90), 7},
+        {"TwoColumns", any(90), any(2), 8},
+        {"OneFullBand", any(17), any(17), 9},
+        {"BandPlusOneRow", any(18), any(40), 10},
+        {"BandMinusOneRow", any(16), any(40), 11},
+        {"ColumnsFewerThanBand", any(70), any(5), 12},
+        {"MoreRows", any(333), any(120), 13},
+        {"MoreColumns", any(120), any(333), 14},
+        {"LargestSingleBase", single(2000), single(2000), 15},
+        {"LargeWithBreaks", any(1200), any(700), 16},
+        {"RunsTie", {400, Residues::Runs, Breaks::None}, {380, Residues::Runs, Breaks::None}, 17},
+        {"RunsTieWithBreaks", {250, Residues::Runs, Breaks::Some}, {260, Residues::Runs, Breaks::Some}, 18},
+        {"RunsAgainstSame", {300, Residues::OneMask, Breaks::None, 2}, {300, Residues::OneMask, Breaks::None, 2}, 19},
+        {"DegenerateBoth", {300, Residues::Degenerate, Breaks::Some}, {310, Residues::Degenerate, Breaks::Some}, 20},
+        {"DegeneratePrimer", single(500), {450, Residues::Degenerate, Breaks::None}, 21},
+        {"AllBreaksBoth", {100, Residues::AnyMask, Breaks::All}, {120, Residues::AnyMask, Breaks::All}, 22},
+        {"AllBreaksSequence", {150, Residues::SingleBase, Breaks::All}, single(140), 23},
+        {"AllBreaksPrimer", single(140), {150, Residues::SingleBase, Breaks::All}, 24},
+        {"SequenceBreaksOnly", {200, Residues::AnyMask, Breaks::Some}, {210, Residues::AnyMask, Breaks::None}, 25},
+        {"PrimerBreaksOnly", {200, Residues::AnyMask, Breaks::None}, {210, Residues::AnyMask, Breaks::Some}, 26},
+    };
+    // Each mask everywhere on one side, against random masks with breaks.
+    for (int mask = 1; mask <= 15; ++mask) {
+        const SideShape uniform{45, Residues::OneMask, Breaks::Some, static_cast<BaseMask>(mask)};
+        cases.push_back({"SequenceAllMask" + std::to_string(mask), uniform, any(52), 100u + mask});
+        cases.push_back({"PrimerAllMask" + std::to_string(mask), any(38), uniform, 200u + mask});
+    }
+    return cases;
+}
+
+// Every length from 1 to 40 on each side against a few partners: all partial
+// band heights and the short primers whose steps all start or end a band.
+std::vector<FastCase> sweepCases() {
+    std::vector<FastCase> cases;
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int32_t> partner(1, 70);
+    const Residues kinds[] = {Residues::AnyMask, Residues::SingleBase, Residues::Runs, Residues::Degenerate};
+    for (int32_t length = 1; length <= 40; ++length) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const Breaks breaks = kind % 2 == 0 ? Breaks::Some : Breaks::None;
+            const SideShape side{length, kinds[kind], breaks};
+            const SideShape other{partner(rng), kinds[(kind + 1) % 4], Breaks::Some};
+            const std::string suffix = std::to_string(length) + "Kind" + std::to_string(kind);
+            cases.push_back({"Rows" + suffix, side, other, static_cast<uint32_t>(1000 + 8 * length + kind)});
+            cases.push_back({"Columns" + suffix, other, side, static_cast<uint32_t>(2000 + 8 * length + kind)});
+        }
+    }
+    return cases;
+}
+
+std::string caseName(const ::testing::TestParamInfo<FastCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FastAlignment, ::testing::ValuesIn(shapeCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Sweep, FastAlignment, ::testing::ValuesIn(sweepCases()), caseName);
+
+// One work area through pairs of very different sizes: whatever an earlier
+// call left in the scratch must not reach a later result.
+TEST(FastAlignmentReuse, ScratchOfEarlierCallsNeverMatters) {
+    initBaseTables();
+    const FastCase sequence[] = {
+        {"large", {1500, Residues::AnyMask, Breaks::Some}, {1700, Residues::AnyMask, Breaks::Some}, 31},
+        {"small", {5, Residues::AnyMask, Breaks::Some}, {3, Residues::AnyMask, Breaks::Some}, 32},
+        {"tall", {900, Residues::Runs, Breaks::None}, {20, Residues::Runs, Breaks::Some}, 33},
+        {"tiny", {1, Residues::AnyMask, Breaks::Some}, {1, Residues::AnyMask, Breaks::Some}, 34},
+        {"wide", {19, Residues::SingleBase, Breaks::All}, {1300, Residues::SingleBase, Breaks::None}, 35},
+        {"largeAgain", {1600, Residues::Degenerate, Breaks::Some}, {1400, Residues::AnyMask, Breaks::None}, 36},
+        {"smallAgain", {33, Residues::AnyMask, Breaks::Some}, {2, Residues::AnyMask, Breaks::Some}, 37},
+    };
+    for (KernelPath path : availablePaths()) {
+        auto reused = std::make_unique<AlignmentWorkArea>();
+        for (const FastCase& c : sequence) {
+            SCOPED_TRACE(::testing::Message() << pathName(path) << " " << c.name);
+            auto reference = std::make_unique<AlignmentWorkArea>();
+            fillInputs(c, *reference);
+            alignToProfile(*reference);
+            copyInputs(*reference, *reused);
+            alignToProfileWith(*reused, path);
+            expectSameResult(*reference, *reused);
+        }
+    }
+}
+
+// Degeneracy tables the vector engine's lookup does not take (five distinct
+// values; a value above 2) must still give the reference's result.
+TEST(FastAlignmentTable, UnusualDegeneracyValuesStillMatch) {
+    struct Change {
+        int mask;
+        double value;
+    };
+    const std::vector<std::vector<Change>> tables = {{{9, 0.5}, {15, 1.75}}, {{15, 2.25}}};
+    const FastCase c{"table", {80, Residues::AnyMask, Breaks::Some}, {70, Residues::AnyMask, Breaks::Some}, 51};
+    for (size_t n = 0; n < tables.size(); ++n) {
+        SCOPED_TRACE(::testing::Message() << "table " << n);
+        initBaseTables();
+        for (const Change& change : tables[n]) log2Degeneracy[change.mask] = change.value;
+        auto reference = std::make_unique<AlignmentWorkArea>();
+        fillInputs(c, *reference);
+        alignToProfile(*reference);
+        expectEveryPathAgrees(*reference);
+    }
+    initBaseTables();
+}
+
+TEST(FastAlignmentDispatch, PicksTheVectorEngineWhereTheCpuHasIt) {
+    initBaseTables();
+    const FastCase c{"dispatch", {60, Residues::AnyMask, Breaks::Some}, {50, Residues::AnyMask, Breaks::Some}, 41};
+    auto reference = std::make_unique<AlignmentWorkArea>();
+    fillInputs(c, *reference);
+    alignToProfile(*reference);
+    auto fast = std::make_unique<AlignmentWorkArea>();
+    copyInputs(*reference, *fast);
+    alignToProfileFast(*fast);
+    expectSameResult(*reference, *fast);
+    // Only the engine that ran grew its move store.
+    EXPECT_EQ(fast->fastBandMoves.empty(), !avx2Available());
+    EXPECT_EQ(fast->fastCellMoves.empty(), avx2Available());
+}
+
+}  // namespace
+}  // namespace vorne
