@@ -17,11 +17,6 @@ void loadSide(const PrimerProfile& profile, int32_t& length, BaseMask* residues,
     std::copy(profile.breaks.begin(), profile.breaks.end(), breaks);
 }
 
-// One item per thread: a batch then takes about as long as one placement,
-// and little is evaluated in vain when an early candidate is kept.
-constexpr int32_t ITEMS_PER_THREAD = 1;
-
-
 // Evaluates the placements of this depth's sequence into candidates
 // first .. first+count-1 side by side and records their verdicts; the kept
 // result of the first one is held for placeSequence.
@@ -61,7 +56,9 @@ const MergedProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     // evaluating its successors would be work in vain), and only for pairs
     // large enough to be worth handing to the threads.
     if (ahead && !verdicts.empty()) {
-        if (verdicts[c] < 0) evaluateAhead(state, depth, c, std::min(n - c, state.threads * ITEMS_PER_THREAD));
+        // One candidate a thread: a batch takes about as long as one
+        // placement, and little is evaluated in vain when one is kept.
+        if (verdicts[c] < 0) evaluateAhead(state, depth, c, std::min(n - c, state.threads));
         if (verdicts[c] == 0) return nullptr;
         if (state.batchFirstDepth == depth && state.batchFirstCandidate == c) return state.batchFirst.get();
         // Kept, evaluated ahead without its result: evaluate it again below.
