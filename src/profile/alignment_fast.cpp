@@ -22,6 +22,14 @@ void fillBorderOnly(AlignmentWorkArea& work) {
     work.fastMoveLayout = LAYOUT_CELLS;
 }
 
+// Where row r of a band keeps its up bit in a step's word; its left bit is
+// 16 bits higher.
+constexpr int32_t bandShift(int32_t r) { return 4 * (r & 3) + (r >> 2); }
+constexpr int32_t BAND_SHIFT[16] = {bandShift(0),  bandShift(1),  bandShift(2),  bandShift(3),
+                                    bandShift(4),  bandShift(5),  bandShift(6),  bandShift(7),
+                                    bandShift(8),  bandShift(9),  bandShift(10), bandShift(11),
+                                    bandShift(12), bandShift(13), bandShift(14), bandShift(15)};
+
 // Move code of an interior cell, as the last engine stored it.
 uint8_t interiorCode(const AlignmentWorkArea& work, int32_t i, int32_t j) {
     if (work.fastMoveLayout == LAYOUT_CELLS)
@@ -78,6 +86,46 @@ void finishPair(AlignmentWorkArea& work) {
     int32_t i = endRow;
     int32_t j = endColumn;
     int32_t k = 0;
+    if (work.fastMoveLayout == LAYOUT_BANDS && i >= 1 && j >= 1) {
+        // The interior walk over the band words, following the cell's word
+        // and bit instead of finding them afresh at each cell.
+        const ptrdiff_t steps = work.fastBandSteps;
+        const uint32_t* words = work.fastBandMoves.data();
+        int32_t r = (i - 1) & 15;
+        ptrdiff_t at = static_cast<ptrdiff_t>((i - 1) >> 4) * steps + (j - 1 + r);
+        while (i >= 1 && j >= 1) {
+            const uint32_t word = words[at] >> BAND_SHIFT[r];
+            const uint32_t code = (word & 1u) | ((word >> 15) & 2u);
+            if (code == CODE_DIAGONAL) {
+                work.sequenceRow[k] = a[i];
+                work.primerRow[k] = b[j];
+                --i;
+                --j;
+                at -= 2;
+            } else if (code == CODE_UP) {
+                work.sequenceRow[k] = a[i];
+                work.primerRow[k] = GAP_MARK;
+                --i;
+                at -= 1;
+            } else {
+                work.sequenceRow[k] = GAP_MARK;
+                work.primerRow[k] = b[j];
+                --j;
+                at -= 1;
+            }
+            ++k;
+            if (code != CODE_LEFT && code != CODE_LEFT + 1) {
+                if (r == 0) {
+                    // Row 15 of the band above, whose step for a column is
+                    // 15 more than row 0's.
+                    r = 15;
+                    at += 16 - steps;
+                } else {
+                    --r;
+                }
+            }
+        }
+    }
     while (i != -1 && j != -1) {
         const uint8_t code = (i == 0 || j == 0) ? CODE_DIAGONAL : interiorCode(work, i, j);
         if (code == CODE_DIAGONAL) {

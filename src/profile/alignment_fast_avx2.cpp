@@ -150,10 +150,10 @@ VORNE_AVX2_INLINE __m256d shiftIn(__m256d v, __m256d incoming) {
     return _mm256_shuffle_pd(middle, v, 0x5);
 }
 
-// A ring slot holds a step's four score vectors, vector 3 first, at
-// doubles 4, 8, 12, 16 and 20 (vector 3, 0, 1, 2), and at double 3 the row
-// above's score two columns on: read from double 3, the slot gives vector 0
-// of the step two later the diagonal scores it needs, moved up one lane.
+// A ring slot holds a step's four score vectors at doubles 4, 8, 12 and 16
+// (vector 3, 0, 1, 2), and at doubles 0..3 vector 3 moved up one lane with
+// the row above's score two columns on in lane 0: the diagonal scores vector
+// 0 of the step two later needs.
 constexpr int32_t RING_SLOT = 24;
 constexpr int32_t ringOffset(int32_t k) { return 4 + 4 * ((k + 1) & 3); }
 constexpr int32_t ringPosition(int32_t r) { return ringOffset(r & 3) + (r >> 2); }
@@ -200,23 +200,19 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
     double* newScores = ringSlot(v.ringScores, t);
     double* newBelow = ringSlot(v.ringBelow, t);
 
-    // Lane 3 of the row above two columns on, for the step two later.
-    newScores[3] = v.rowScores[4 * (t + 2) + 3];
-    if constexpr (Breaks) newBelow[3] = v.rowOffers[4 * (t + 2) + 3];
-
     // The step's moves: bit 4k + l the up bit, bit 16 + 4k + l the left bit
     // of row 4l + k.
     uint32_t moves = 0;
     __m256d lastScore = _mm256_setzero_pd();
     for (int k = 0; k < 4; ++k) {
-        const __m256d diagonalScore = k == 0 ? _mm256_loadu_pd(oldScores + 3)
+        const __m256d diagonalScore = k == 0 ? _mm256_load_pd(oldScores)
                                              : _mm256_load_pd(oldScores + ringOffset(k - 1));
         const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_CATEGORY[k]));
         const __m256d bits =
             _mm256_castps_pd(_mm256_permutevar8x32_ps(values, _mm256_shuffle_epi8(pairs, pick)));
         __m256d diagonal = _mm256_sub_pd(_mm256_add_pd(diagonalScore, two), bits);
         if constexpr (Breaks) {
-            const __m256d diagonalOffer = k == 0 ? _mm256_loadu_pd(oldBelow + 3)
+            const __m256d diagonalOffer = k == 0 ? _mm256_load_pd(oldBelow)
                                                  : _mm256_load_pd(oldBelow + ringOffset(k - 1));
             const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_BREAK[k]));
             const __m256d flagged = _mm256_castsi256_pd(_mm256_shuffle_epi8(flags, spread));
@@ -257,6 +253,12 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
         moves |= static_cast<uint32_t>(_mm256_movemask_pd(leftWins)) << (16 + 4 * k);
     }
     v.moves[t] = moves;
+
+    // Vector 3 moved up one lane, with the row above two columns on in lane
+    // 0: vector 0's diagonal cells at the step two later, kept as one whole
+    // store so that step's load is served from it at once.
+    _mm256_store_pd(newScores, shiftIn(lastScore, _mm256_load_pd(v.rowScores + 4 * (t + 2))));
+    if constexpr (Breaks) _mm256_store_pd(newBelow, shiftIn(st.below[3], _mm256_load_pd(v.rowOffers + 4 * (t + 2))));
 
     // Row 15 has just computed column t - 14: the next band's row above.
     _mm256_store_pd(v.rowScores + 4 * (t - 14), lastScore);
@@ -397,8 +399,12 @@ VORNE_AVX2 void runBands(const AlignmentWorkArea& work, const Lookup& lookup, co
         _mm256_store_pd(buffers.rowScores, _mm256_set1_pd(aboveFirst));
         _mm256_store_pd(buffers.rowOffers, _mm256_set1_pd(aboveFirst - GAP_OPEN_PENALTY));
         for (int32_t t = -2; t < 0; ++t) {
-            ringSlot(ringScores, t)[3] = buffers.rowScores[4 * (t + 2) + 3];
-            ringSlot(ringBelow, t)[3] = buffers.rowOffers[4 * (t + 2) + 3];
+            double* scores = ringSlot(ringScores, t);
+            double* below = ringSlot(ringBelow, t);
+            _mm256_store_pd(scores, shiftIn(_mm256_load_pd(scores + ringOffset(3)),
+                                            _mm256_load_pd(buffers.rowScores + 4 * (t + 2))));
+            _mm256_store_pd(below, shiftIn(_mm256_load_pd(below + ringOffset(3)),
+                                           _mm256_load_pd(buffers.rowOffers + 4 * (t + 2))));
         }
 
         BandView view;
@@ -420,17 +426,23 @@ VORNE_AVX2 void runBands(const AlignmentWorkArea& work, const Lookup& lookup, co
         keep.rows = n;
         keep.columns = C;
 
+        // The last band keeps its last row at every step, and stops with its
+        // own rows: rows from n on compute values only the rows below them
+        // read, so they need no column -1, and the band is done once row
+        // n - 1 has reached the last column.
+        if (last) {
+            const int32_t prologueEnd = n - 2 > 0 ? n - 2 : 0;
+            runSteps<true, true>(st, tables, view, keep, 0, prologueEnd);
+            runSteps<true, false>(st, tables, view, keep, prologueEnd, C - 2 + n);
+            continue;
+        }
         // Steps 0..13 bring rows 2..15 to column -1; steps from C - 2 on
-        // reach the last column, and the last band keeps its last row at
-        // every step.
+        // reach the last column.
         constexpr int32_t prologueEnd = BAND_ROWS - 2;
         const int32_t lastColumnFrom = C - 2;
         const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
         runSteps<true, true>(st, tables, view, keep, 0, prologueEnd);
-        if (last)
-            runSteps<true, false>(st, tables, view, keep, prologueEnd, middleEnd);
-        else
-            runSteps<false, false>(st, tables, view, keep, prologueEnd, middleEnd);
+        runSteps<false, false>(st, tables, view, keep, prologueEnd, middleEnd);
         runSteps<true, false>(st, tables, view, keep, middleEnd, steps);
     }
 }
@@ -475,16 +487,26 @@ bool fillAvx2(AlignmentWorkArea& work) {
     const size_t linear = static_cast<size_t>(CODE_PAD + C + CODE_PAD);
     const int32_t blocks = CODE_PAD + C;
     const size_t blockBytes = static_cast<size_t>(BLOCK_BYTES) * static_cast<size_t>(blocks);
+    // Without a break on either side no step reads the break blocks, and
+    // none are built.
+    bool primerHasBreak = false;
+    for (int32_t j = 0; j < C; ++j) primerHasBreak = primerHasBreak || work.primerBreaks[j] != 0;
+    bool sequenceHasBreak = false;
+    for (int32_t i = 1; i < R; ++i) sequenceHasBreak = sequenceHasBreak || work.sequenceBreaks[i] != 0;
+    const bool anyBreak = primerHasBreak || sequenceHasBreak;
     uint8_t* codes = grown(work.fastPrimerCodes, 2 * linear);
     uint8_t* breaks = codes + linear;
-    std::memset(codes, 0, 2 * linear);
-    for (int32_t j = 0; j < C; ++j) {
-        codes[CODE_PAD + C - 1 - j] = static_cast<uint8_t>(b[j] & 15);
-        breaks[CODE_PAD + C - 1 - j] = work.primerBreaks[j] != 0 ? 0xFF : 0;
+    std::memset(codes, 0, CODE_PAD);
+    std::memset(codes + CODE_PAD + C, 0, CODE_PAD);
+    for (int32_t j = 0; j < C; ++j) codes[CODE_PAD + C - 1 - j] = static_cast<uint8_t>(b[j] & 15);
+    if (anyBreak) {
+        std::memset(breaks, 0, CODE_PAD);
+        std::memset(breaks + CODE_PAD + C, 0, CODE_PAD);
+        for (int32_t j = 0; j < C; ++j) breaks[CODE_PAD + C - 1 - j] = work.primerBreaks[j] != 0 ? 0xFF : 0;
     }
     uint8_t* blockArea = aligned32(grown(work.fastPrimerBlocks, 2 * blockBytes + 32));
     buildBlocks(codes, blockArea, blocks);
-    buildBlocks(breaks, blockArea + blockBytes, blocks);
+    if (anyBreak) buildBlocks(breaks, blockArea + blockBytes, blocks);
     buffers.codeBlocks = blockArea;
     buffers.breakBlocks = blockArea + blockBytes;
 
@@ -495,15 +517,19 @@ bool fillAvx2(AlignmentWorkArea& work) {
     // is, where a break lies in columns t - 14 .. t + 3. Four bytes past the
     // last step let a group of four steps be read as one word.
     uint8_t* stepBreaks = grown(work.fastStepBreaks, static_cast<size_t>(steps) + 4);
-    int32_t inWindow = 0;
-    for (int32_t t = -3; t < steps; ++t) {
-        const int32_t entering = t + 3;
-        const int32_t leaving = t - BAND_ROWS + 1;
-        if (entering >= 1 && entering < C && work.primerBreaks[entering] != 0) ++inWindow;
-        if (leaving >= 1 && leaving < C && work.primerBreaks[leaving] != 0) --inWindow;
-        if (t >= 0) stepBreaks[t] = inWindow > 0 ? 1 : 0;
+    if (primerHasBreak) {
+        int32_t inWindow = 0;
+        for (int32_t t = -3; t < steps; ++t) {
+            const int32_t entering = t + 3;
+            const int32_t leaving = t - BAND_ROWS + 1;
+            if (entering >= 1 && entering < C && work.primerBreaks[entering] != 0) ++inWindow;
+            if (leaving >= 1 && leaving < C && work.primerBreaks[leaving] != 0) --inWindow;
+            if (t >= 0) stepBreaks[t] = inWindow > 0 ? 1 : 0;
+        }
+        for (int32_t t = steps; t < steps + 4; ++t) stepBreaks[t] = 0;
+    } else {
+        std::memset(stepBreaks, 0, static_cast<size_t>(steps) + 4);
     }
-    for (int32_t t = steps; t < steps + 4; ++t) stepBreaks[t] = 0;
     buffers.stepBreaks = stepBreaks;
 
     const size_t slots = static_cast<size_t>(ROW_FRONT + C + ROW_BACK);

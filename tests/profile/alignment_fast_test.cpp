@@ -215,6 +215,11 @@ TEST(FastAlignmentReuse, ScratchOfEarlierCallsNeverMatters) {
         {"wide", {19, Residues::SingleBase, Breaks::All}, {1300, Residues::SingleBase, Breaks::None}, 35},
         {"largeAgain", {1600, Residues::Degenerate, Breaks::Some}, {1400, Residues::AnyMask, Breaks::None}, 36},
         {"smallAgain", {33, Residues::AnyMask, Breaks::Some}, {2, Residues::AnyMask, Breaks::Some}, 37},
+        // Break flags of a primer broken everywhere must not reach the pairs
+        // after it, with breaks in the sequence only or nowhere.
+        {"primerAllBreaks", {300, Residues::SingleBase, Breaks::None}, {310, Residues::SingleBase, Breaks::All}, 38},
+        {"sequenceBreaksOnly", {300, Residues::AnyMask, Breaks::Some}, {310, Residues::AnyMask, Breaks::None}, 39},
+        {"noBreaks", {300, Residues::Runs, Breaks::None}, {310, Residues::Runs, Breaks::None}, 40},
     };
     for (KernelPath path : availablePaths()) {
         auto reused = std::make_unique<AlignmentWorkArea>();
