@@ -1,7 +1,5 @@
 #include "search/worker_pool.hpp"
 
-#include <chrono>
-
 namespace vorne {
 
 namespace {
@@ -15,6 +13,10 @@ inline void pause() {
     __builtin_ia32_pause();
 #endif
 }
+
+inline uint32_t batchOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
+inline int32_t countOf(uint64_t claim) { return static_cast<int32_t>((claim >> 16) & 0xffffu); }
+inline int32_t itemOf(uint64_t claim) { return static_cast<int32_t>(claim & 0xffffu); }
 
 }  // namespace
 
@@ -31,36 +33,39 @@ WorkerPool::~WorkerPool() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-void WorkerPool::takeItems(int32_t thread) {
-    for (;;) {
-        const int32_t item = next_.fetch_add(1, std::memory_order_relaxed);
-        if (item >= count_) return;
+void WorkerPool::takeItems(uint32_t batch, int32_t thread) {
+    uint64_t claim = claim_.load(std::memory_order_acquire);
+    while (batchOf(claim) == batch && itemOf(claim) < countOf(claim)) {
+        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
         try {
-            (*task_)(item, thread);
+            (*task_.load(std::memory_order_relaxed))(itemOf(claim), thread);
         } catch (...) {
             std::lock_guard<std::mutex> lock(failureMutex_);
             if (!failure_) failure_ = std::current_exception();
-            next_.store(count_);  // the batch has failed: hand out nothing more
         }
+        completed_.fetch_add(1, std::memory_order_release);
+        claim = claim_.load(std::memory_order_acquire);
     }
 }
 
 void WorkerPool::work(int32_t thread) {
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
         int spins = 0;
-        while (batch_.load(std::memory_order_acquire) == seen && !stopping_.load(std::memory_order_relaxed)) {
+        while (batchOf(claim_.load(std::memory_order_acquire)) == seen && !stopping_.load(std::memory_order_relaxed)) {
             if (++spins < SPINS_BEFORE_SLEEP) {
-                pause();
+                // Mostly yielding: with more threads than cores, a spinning
+                // worker would take the time of the one that has work.
+                if (spins % 64 == 0) std::this_thread::yield();
+                else pause();
                 continue;
             }
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_.load() || batch_.load() != seen; });
+            wake_.wait(lock, [&] { return stopping_.load() || batchOf(claim_.load()) != seen; });
         }
         if (stopping_.load()) return;
-        seen = batch_.load(std::memory_order_acquire);
-        takeItems(thread);
-        busy_.fetch_sub(1, std::memory_order_acq_rel);
+        seen = batchOf(claim_.load(std::memory_order_acquire));
+        takeItems(seen, thread);
     }
 }
 
@@ -69,20 +74,20 @@ void WorkerPool::run(int32_t count, const std::function<void(int32_t, int32_t)>&
         for (int32_t item = 0; item < count; ++item) task(item, 0);
         return;
     }
-    task_ = &task;
-    count_ = count;
+    task_.store(&task, std::memory_order_relaxed);
+    completed_.store(0, std::memory_order_relaxed);
     failure_ = nullptr;
-    next_.store(0, std::memory_order_relaxed);
-    busy_.store(static_cast<int32_t>(workers_.size()), std::memory_order_relaxed);
+    ++batch_;
     {
         // Under the lock, so that a worker about to sleep sees the new batch.
         std::lock_guard<std::mutex> lock(mutex_);
-        batch_.fetch_add(1, std::memory_order_release);
+        claim_.store(static_cast<uint64_t>(batch_) << 32 | static_cast<uint64_t>(count) << 16,
+                     std::memory_order_release);
     }
     wake_.notify_all();
-    takeItems(0);
-    while (busy_.load(std::memory_order_acquire) != 0) pause();
-    task_ = nullptr;
+    takeItems(batch_, 0);
+    while (completed_.load(std::memory_order_acquire) != count) std::this_thread::yield();
+    std::lock_guard<std::mutex> lock(failureMutex_);
     if (failure_) std::rethrow_exception(failure_);
 }
 

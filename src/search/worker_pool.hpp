@@ -16,7 +16,9 @@ namespace vorne {
 // Items are handed out in order from a shared counter; which thread runs an
 // item never matters to its result. Batches may be a fraction of a
 // millisecond apart, less than a sleeping thread takes to wake, so idle
-// workers spin for a while before they sleep.
+// workers spin for a while before they sleep. A batch waits only for the
+// items handed out, never for a worker that has not woken yet: with more
+// threads than cores that could take a whole time slice.
 class WorkerPool {
 public:
     explicit WorkerPool(int32_t threads);
@@ -27,23 +29,28 @@ public:
     int32_t threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
 
     // Runs task(item, thread) for every item 0 .. count-1 (thread 0 is the
-    // caller, 1 .. threads()-1 the workers) and returns when all are done.
+    // caller, 1 .. threads()-1 the workers; count below 65536) and returns
+    // when all are done.
     // The first exception an item throws is thrown again here.
     void run(int32_t count, const std::function<void(int32_t item, int32_t thread)>& task);
 
 private:
     void work(int32_t thread);
-    void takeItems(int32_t thread);
+    // Takes and runs items of batch `batch` until none is left.
+    void takeItems(uint32_t batch, int32_t thread);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::atomic<uint64_t> batch_{0};   // counts batches, so a worker joins each one once
+    // The batch number in the high half, the batch's item count and the
+    // next item to hand out in the low half, in one word: an item is claimed
+    // only together with its batch and count, so a worker that wakes late
+    // cannot take an item of one batch for another's.
+    std::atomic<uint64_t> claim_{0};
+    std::atomic<const std::function<void(int32_t, int32_t)>*> task_{nullptr};
+    std::atomic<int32_t> completed_{0};  // items of the current batch done
     std::atomic<bool> stopping_{false};
-    std::atomic<int32_t> busy_{0};     // workers not yet done with the current batch
-    std::atomic<int32_t> next_{0};     // the next item to hand out
-    int32_t count_ = 0;
-    const std::function<void(int32_t, int32_t)>* task_ = nullptr;
+    uint32_t batch_ = 0;  // the caller's count of batches
     std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
