@@ -40,7 +40,8 @@ enum class PlacementVerdict { Filtered, Refused, Kept };
 // merged. Reads nothing but its arguments, so placements into different
 // primers can run side by side.
 PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t windowLength,
-                       double limitBits, AlignmentEngine engine, AlignmentWorkArea& work, MergedProfile& merged);
+                                   double limitBits, AlignmentEngine engine, AlignmentWorkArea& work,
+                                   MergedProfile& merged);
 
 inline constexpr size_t PLACEMENT_CACHE_BYTES = size_t{32} << 20;
 

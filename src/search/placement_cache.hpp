@@ -30,7 +30,7 @@ public:
     explicit PlacementCache(size_t byteBudget) : byteBudget_(byteBudget) {}
 
     const Entry* find(int32_t sequenceClass, const PrimerProfile& primer) const;
-    // result is null when the placement was refused.
+    // The merged primer (residues, breaks, length) is read only when kept.
     void insert(int32_t sequenceClass, const PrimerProfile& primer, const BaseMask* residues, const int32_t* breaks,
                 int32_t length, bool kept);
 
