@@ -14,6 +14,7 @@ inline constexpr const char* TITLE_PARAMETER = "VORNE Unsuitable input parameter
 inline constexpr const char* TITLE_INPUT_FORMAT = "VORNE Unsuitable input file format";
 inline constexpr const char* TITLE_MEMORY = "VORNE Insufficient memory";
 inline constexpr const char* TITLE_CUT_SHORT = "VORNE Search cut short";
+inline constexpr const char* TITLE_THOROUGH = "VORNE Thorough search";
 
 // "\n\r": line feed then carriage return, in that order.
 inline constexpr const char* MSG_USAGE =
@@ -47,6 +48,12 @@ inline constexpr const char* MSG_OLIGOS_NOT_WRITTEN = "Cannot write the oligos f
 inline constexpr const char* MSG_TIME_BUDGET_SPENT =
     "Time budget of %s s spent; the report holds the best primer set found so far ";
 inline constexpr const char* MSG_INTERRUPTED = "Interrupted; the report holds the best primer set found so far ";
+
+// Primers found, sequences, the depth-first search's primers, the lower
+// bound, "proven optimal" or "not proven optimal", restarts, seed, seconds.
+inline constexpr const char* MSG_THOROUGH_SUMMARY =
+    "%d primers for %d sequences (depth-first search: %d); lower bound %d primers, %s; %lld restarts, seed %llu, "
+    "%.1f s";
 
 inline constexpr const char* MSG_SEQUENCE_MEMORY = "Cannot allocate memory for the sequences";
 inline constexpr const char* MSG_SEARCH_MEMORY = "Cannot allocate memory for the search";

@@ -30,7 +30,14 @@ constexpr const char* HELP_TEXT =
     "      --progress          show the search's status line on standard error even\n"
     "                          when it is not a terminal\n"
     "      --max-time SECONDS  stop the search after SECONDS and write the best\n"
-    "                          primer set found so far\n"
+    "                          primer set found so far (thorough search: its budget)\n"
+    "      --search MODE       specified (default): the depth-first search alone;\n"
+    "                          thorough: then look for a set with fewer primers\n"
+    "                          and report a lower bound on how many are needed\n"
+    "      --seed N            seed of the thorough search's orders (default 1)\n"
+    "      --restarts N        thorough search: stop after N restarts (a result that\n"
+    "                          depends only on the seed); the time budget is then\n"
+    "                          --max-time alone, else it is 60 s\n"
     "      --details FILE      also write which primer each sequence went into (TSV)\n"
     "      --oligos FILE       also write every primer window to order, with its\n"
     "                          degeneracy, GC content and melting temperature (TSV)\n"
@@ -89,6 +96,12 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     app.add_option("-t,--threads", threadsText);
     app.add_flag("--progress", options.progress);
     app.add_option("--max-time", options.maxTimeText);
+    std::string searchText;
+    std::string seedText;
+    std::string restartsText;
+    app.add_option("--search", searchText);
+    app.add_option("--seed", seedText);
+    app.add_option("--restarts", restartsText);
     app.add_option("--details", options.detailsFile);
     app.add_option("--oligos", options.oligosFile);
     struct Concentration {
@@ -143,6 +156,35 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         if (!parseDecimal(options.maxTimeText, seconds) || !(seconds > 0.0) || seconds > 4.0e6)
             return optionError("--max-time takes a positive number of seconds, not '" + options.maxTimeText + "'");
         options.maxMilliseconds = static_cast<uint32_t>(std::ceil(seconds * 1000.0));
+    }
+    if (app.count("--search") > 0) {
+        if (searchText != "specified" && searchText != "thorough")
+            return optionError("--search takes specified or thorough, not '" + searchText + "'");
+        options.thorough = searchText == "thorough";
+    }
+    if (app.count("--seed") > 0) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(seedText.c_str(), &end, 10);
+        if (seedText.empty() || seedText[0] == '-' || *end != '\0' || errno != 0)
+            return optionError("--seed takes a whole number from 0 to 18446744073709551615, not '" + seedText + "'");
+        options.seed = value;
+    }
+    if (app.count("--restarts") > 0) {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(restartsText.c_str(), &end, 10);
+        if (restartsText.empty() || *end != '\0' || errno != 0 || value < 1 || value > 1000000000)
+            return optionError("--restarts takes a whole number from 1 to 1000000000, not '" + restartsText + "'");
+        options.restarts = value;
+    }
+    if ((app.count("--seed") > 0 || app.count("--restarts") > 0) && !options.thorough)
+        return optionError(std::string(app.count("--seed") > 0 ? "--seed" : "--restarts") +
+                           " needs --search thorough");
+    if (options.thorough && app.count("--max-time") == 0 && options.restarts == 0)
+    {
+        options.maxMilliseconds = THOROUGH_DEFAULT_MILLISECONDS;
+        options.maxTimeText = std::to_string(THOROUGH_DEFAULT_MILLISECONDS / 1000);
     }
     for (const char* fileOption : {"--details", "--oligos"}) {
         if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())

@@ -9,6 +9,9 @@ namespace vorne {
 
 inline constexpr const char* VORNE_VERSION_TEXT = "vorne 0.1.0";
 
+// The thorough search's budget when the command line sets none.
+inline constexpr uint32_t THOROUGH_DEFAULT_MILLISECONDS = 60000;
+
 struct RunOptions {
     int32_t threads = 1;
     bool progress = false;             // status line even when stderr is no terminal
@@ -21,6 +24,12 @@ struct RunOptions {
     double divalentMilliMolar = 1.5;
     double dntpMilliMolar = 0.6;
     double oligoNanoMolar = 250.0;
+    // Thorough search: after the depth-first search, restarts look for fewer
+    // primers until the budget (60 s unless --max-time or --restarts says
+    // otherwise) is spent or the set meets the lower bound.
+    bool thorough = false;
+    uint64_t seed = 1;
+    int64_t restarts = 0;  // 0: as many as the budget allows
     // The straightforward kernel on every placement, on one thread: what the
     // benchmarks measure the program against. Not a command-line option.
     bool referenceEngine = false;

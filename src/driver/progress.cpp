@@ -25,11 +25,19 @@ std::string formatProgress(const SearchProgress& progress) {
     return line;
 }
 
-void ProgressLine::show(const SearchProgress& progress) {
+std::string formatThoroughProgress(const ThoroughProgress& progress) {
+    char line[256];
+    std::snprintf(line, sizeof line, "VORNE thorough search: %.1f s, %lld restarts, best %d primers, lower bound %d",
+                  progress.elapsedMilliseconds / 1000.0, static_cast<long long>(progress.restarts),
+                  progress.bestPrimerCount, progress.lowerBound);
+    return line;
+}
+
+void ProgressLine::showText(const std::string& text) {
     shown_ = true;
     // Built by appending: GCC 12 warns falsely on "literal" + std::string.
     std::string line = terminal_ ? "\r" : "";
-    line += formatProgress(progress);
+    line += text;
     line += terminal_ ? "\x1b[K" : "\n";
     writeStatus(line);
 }

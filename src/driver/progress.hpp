@@ -4,18 +4,23 @@
 #include <string>
 
 #include "search/primer_search.hpp"
+#include "search/thorough_search.hpp"
 
 namespace vorne {
 
 // "VORNE search: 12.3 s, depth 120 of 340 (deepest 200), best 9 primers, 1.2 M placements/s"
 std::string formatProgress(const SearchProgress& progress);
 
+// "VORNE thorough search: 12.3 s, 240 restarts, best 7 primers, lower bound 4"
+std::string formatThoroughProgress(const ThoroughProgress& progress);
+
 // On a terminal the line rewrites itself in place; elsewhere each report is
 // a line of its own.
 class ProgressLine {
 public:
     explicit ProgressLine(bool terminal) : terminal_(terminal) {}
-    void show(const SearchProgress& progress);
+    void show(const SearchProgress& progress) { showText(formatProgress(progress)); }
+    void showText(const std::string& text);
     // Clears a terminal's line, so that what follows starts on a clean line.
     void finish();
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "io/sequence_reader.hpp"
 #include "profile/profile_store.hpp"
 #include "search/primer_search.hpp"
+#include "search/thorough_search.hpp"
 
 namespace vorne {
 
@@ -35,6 +37,33 @@ std::string cutShortText(SearchOutcome outcome, const RunOptions& options, const
     }
     return text + "(" + std::to_string(store.bestPrimerCount) + " primers for " +
            std::to_string(store.sequenceCount) + " sequences)";
+}
+
+std::string thoroughSummary(const ThoroughReport& report, const RunOptions& options, int32_t sequenceCount,
+                            uint32_t elapsedMilliseconds) {
+    char buffer[TEXT_BUFFER_SIZE];
+    std::snprintf(buffer, sizeof buffer, MSG_THOROUGH_SUMMARY, report.primerCount, sequenceCount,
+                  report.specifiedPrimerCount, report.lowerBound,
+                  report.provenOptimal ? "proven optimal" : "not proven optimal",
+                  static_cast<long long>(report.restarts), static_cast<unsigned long long>(options.seed),
+                  elapsedMilliseconds / 1000.0);
+    return buffer;
+}
+
+DetailsNotes thoroughNotes(const ThoroughReport& report, const RunOptions& options) {
+    std::string clique;
+    for (int32_t s : report.clique) {
+        if (!clique.empty()) clique += ',';
+        clique += std::to_string(s + 1);
+    }
+    return {{"search", "thorough"},
+            {"primers", std::to_string(report.primerCount)},
+            {"depth_first_primers", std::to_string(report.specifiedPrimerCount)},
+            {"lower_bound", std::to_string(report.lowerBound)},
+            {"proven_optimal", report.provenOptimal ? "yes" : "no"},
+            {"pairwise_conflicting_sequences", clique},
+            {"restarts", std::to_string(report.restarts)},
+            {"seed", std::to_string(options.seed)}};
 }
 
 }  // namespace
@@ -103,7 +132,26 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     state.threads = options.referenceEngine ? 1 : options.threads;
     state.engine = options.referenceEngine ? AlignmentEngine::Reference : AlignmentEngine::Fast;
     const uint32_t t0 = tickCount();
-    const SearchOutcome outcome = searchPrimerSets(state, control);
+    SearchOutcome outcome = searchPrimerSets(state, control);
+    ThoroughReport thorough;
+    const bool thoroughRan = options.thorough && outcome == SearchOutcome::Complete;
+    if (thoroughRan) {
+        // The budget covers the whole search, the depth-first part included.
+        const SearchDeadline deadline{&interrupted, t0, options.maxMilliseconds};
+        const ThoroughSettings settings{options.seed, options.restarts, state.threads};
+        std::function<void(const ThoroughProgress&)> onProgress;
+        if (control.onProgress)
+            onProgress = [&progressLine](const ThoroughProgress& p) { progressLine.showText(formatThoroughProgress(p)); };
+        try {
+            thorough = improvePrimerSet(*store, settings, deadline, onProgress, control.progressIntervalMilliseconds);
+        } catch (const std::bad_alloc&) {
+            progressLine.finish();
+            showMessage(TITLE_MEMORY, MSG_SEARCH_MEMORY);
+            return EXIT_RUN_FAILURE;
+        }
+        // Spending the budget is how a thorough search ends, not a cut.
+        if (thorough.outcome == SearchOutcome::Interrupted) outcome = SearchOutcome::Interrupted;
+    }
     const uint32_t elapsedMilliseconds = tickCount() - t0;
     progressLine.finish();
     if (outcome == SearchOutcome::OutOfMemory) return EXIT_RUN_FAILURE;
@@ -126,12 +174,15 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     if (!options.detailsFile.empty() &&
         !writeOutputFileOrTell(options.detailsFile.c_str(),
                                formatDetails(sequences.sequenceNames, sequences.sequenceLengths,
-                                             store->bestAssignment, store->sequenceCount),
+                                             store->bestAssignment, store->sequenceCount,
+                                             thoroughRan ? thoroughNotes(thorough, options) : DetailsNotes{}),
                                MSG_DETAILS_NOT_OPENED, MSG_DETAILS_NOT_WRITTEN))
         return EXIT_RUN_FAILURE;
     if (!options.oligosFile.empty() &&
         !writeOutputFileOrTell(options.oligosFile.c_str(), oligos, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN))
         return EXIT_RUN_FAILURE;
+    if (thoroughRan)
+        showMessage(TITLE_THOROUGH, thoroughSummary(thorough, options, store->sequenceCount, elapsedMilliseconds));
     if (outcome != SearchOutcome::Complete) showMessage(TITLE_CUT_SHORT, cutShortText(outcome, options, *store));
 
     releaseProfileStore(*store);

@@ -94,11 +94,15 @@ const MergedProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
 
 }  // namespace
 
+void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentWorkArea& work) {
+    loadSide(sequence, work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
+    loadSide(primer, work.primerLength, work.primerResidues, work.primerBreaks);
+}
+
 PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t windowLength,
                                    double limitBits, AlignmentEngine engine, AlignmentWorkArea& work,
                                    MergedProfile& merged) {
-    loadSide(sequence, work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
-    loadSide(primer, work.primerLength, work.primerResidues, work.primerBreaks);
+    loadAlignmentInputs(sequence, primer, work);
     if (engine == AlignmentEngine::Fast) {
         if (!placementMayKeepWindow(work, windowLength, limitBits)) return PlacementVerdict::Filtered;
         alignToProfileFast(work);

@@ -36,6 +36,10 @@ struct PlacementArea {
 // is in merged.
 enum class PlacementVerdict { Filtered, Refused, Kept };
 
+// Copies the two profiles into the work area's inputs: the sequence as rows,
+// the primer as columns.
+void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentWorkArea& work);
+
 // Aligns the sequence to the primer, merges the pair and trims it into
 // merged. Reads nothing but its arguments, so placements into different
 // primers can run side by side.

@@ -7,6 +7,10 @@
 
 namespace vorne {
 
+bool SearchDeadline::spent() const {
+    return budgetMilliseconds != 0 && tickCount() - start >= budgetMilliseconds;
+}
+
 namespace {
 
 SearchOutcome runSearch(SearchState& state, const SearchControl& control, uint32_t start) {

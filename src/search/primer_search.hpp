@@ -51,6 +51,17 @@ struct SearchControl {
 
 enum class SearchOutcome { Complete, TimeBudgetSpent, Interrupted, OutOfMemory };
 
+// When work that may be cut short has to stop: a stop flag, or a budget of
+// milliseconds from a start tick (0: none).
+struct SearchDeadline {
+    const std::atomic<bool>* stopRequested = nullptr;
+    uint32_t start = 0;
+    uint32_t budgetMilliseconds = 0;
+    bool interrupted() const { return stopRequested && stopRequested->load(std::memory_order_relaxed); }
+    bool spent() const;
+    bool passed() const { return interrupted() || spent(); }
+};
+
 // Runs the search; the best solution found is left in bestProfiles,
 // bestPrimerCount and bestAssignment, also when the search is stopped early.
 // OutOfMemory comes after its message, when the bound table or a work area

@@ -1,0 +1,141 @@
+#include "search/conflict_bound.hpp"
+
+#include <algorithm>
+
+#include "profile/window_filter.hpp"
+
+namespace vorne {
+
+namespace {
+
+// Pair tests handed to the pool at once: its batches hold fewer than 65536.
+constexpr int32_t PAIR_BATCH = 4096;
+// Below this many candidate pairs every pair among the candidates is tested,
+// and the greedy picks by conflict count.
+constexpr int64_t FULL_TEST_PAIRS = 200000;
+
+struct CliqueSearch {
+    const ProfileStore& store;
+    WorkerPool& pool;
+    std::vector<std::unique_ptr<PlacementArea>>& areas;
+    const SearchDeadline& deadline;
+
+    bool conflict(int32_t a, int32_t b, int32_t thread) {
+        return !sequencesMayShare(store.sequenceProfiles[a], store.sequenceProfiles[b], store.primerLengthParam,
+                                  store.degeneracyLimitBits, areas[thread]->alignment);
+    }
+
+    // The candidates that conflict with v, in their order; false when the
+    // deadline passed first.
+    bool keepConflicting(std::vector<int32_t>& candidates, int32_t v) {
+        std::vector<uint8_t> conflicts(candidates.size(), 0);
+        for (size_t first = 0; first < candidates.size(); first += PAIR_BATCH) {
+            if (deadline.passed()) return false;
+            const int32_t count = static_cast<int32_t>(std::min<size_t>(PAIR_BATCH, candidates.size() - first));
+            pool.run(count, [&](int32_t item, int32_t thread) {
+                const size_t k = first + static_cast<size_t>(item);
+                conflicts[k] = candidates[k] != v && conflict(v, candidates[k], thread) ? 1 : 0;
+            });
+        }
+        size_t kept = 0;
+        for (size_t k = 0; k < candidates.size(); ++k)
+            if (conflicts[k] != 0) candidates[kept++] = candidates[k];
+        candidates.resize(kept);
+        return true;
+    }
+
+    // Every pair among few candidates: the greedy then picks the candidate
+    // with the most conflicts among those left, first in order on a tie.
+    void finishByCounts(std::vector<int32_t> candidates, std::vector<int32_t>& clique) {
+        const size_t m = candidates.size();
+        std::vector<uint8_t> matrix(m * m, 0);
+        for (size_t first = 0; first < m; first += PAIR_BATCH) {
+            if (deadline.passed()) return;
+            const int32_t count = static_cast<int32_t>(std::min<size_t>(PAIR_BATCH, m - first));
+            pool.run(count, [&](int32_t item, int32_t thread) {
+                const size_t a = first + static_cast<size_t>(item);
+                for (size_t b = a + 1; b < m; ++b) {
+                    const uint8_t c = conflict(candidates[a], candidates[b], thread) ? 1 : 0;
+                    matrix[a * m + b] = c;
+                    matrix[b * m + a] = c;
+                }
+            });
+        }
+        std::vector<size_t> left(m);
+        for (size_t k = 0; k < m; ++k) left[k] = k;
+        while (!left.empty()) {
+            size_t pick = 0;
+            int64_t mostConflicts = -1;
+            for (size_t x = 0; x < left.size(); ++x) {
+                int64_t conflicts = 0;
+                for (size_t y : left) conflicts += matrix[left[x] * m + y];
+                if (conflicts > mostConflicts) {
+                    mostConflicts = conflicts;
+                    pick = x;
+                }
+            }
+            const size_t v = left[pick];
+            clique.push_back(candidates[v]);
+            size_t kept = 0;
+            for (size_t y : left)
+                if (matrix[v * m + y] != 0) left[kept++] = y;
+            left.resize(kept);
+        }
+    }
+
+    std::vector<int32_t> run(int32_t start) {
+        std::vector<int32_t> clique{start};
+        std::vector<int32_t> candidates;
+        candidates.reserve(static_cast<size_t>(store.sequenceCount));
+        for (int32_t i = 0; i < store.sequenceCount; ++i) candidates.push_back(i);
+        int32_t v = start;
+        for (;;) {
+            if (!keepConflicting(candidates, v)) return clique;
+            const auto m = static_cast<int64_t>(candidates.size());
+            if (m == 0) return clique;
+            if (m * (m - 1) / 2 <= FULL_TEST_PAIRS) {
+                finishByCounts(std::move(candidates), clique);
+                return clique;
+            }
+            v = candidates.front();
+            clique.push_back(v);
+        }
+    }
+};
+
+}  // namespace
+
+bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t windowLength, double limitBits,
+                       AlignmentWorkArea& work) {
+    loadAlignmentInputs(a, b, work);
+    return placementMayKeepWindow(work, windowLength, limitBits);
+}
+
+std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::vector<int32_t>& starts,
+                                          WorkerPool& pool, std::vector<std::unique_ptr<PlacementArea>>& areas,
+                                          const SearchDeadline& deadline) {
+    CliqueSearch search{store, pool, areas, deadline};
+    std::vector<int32_t> best;
+    if (store.sequenceCount == 0) return best;
+    std::vector<int32_t> from = starts;
+    if (from.empty()) from.push_back(0);
+    for (int32_t start : from) {
+        if (deadline.passed()) break;
+        std::vector<int32_t> clique = search.run(start);
+        if (clique.size() > best.size()) best = std::move(clique);
+    }
+    if (best.empty()) best.push_back(from.front());  // one sequence needs one primer
+    return best;
+}
+
+bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentWorkArea& work) {
+    for (size_t x = 0; x < members.size(); ++x)
+        for (size_t y = x + 1; y < members.size(); ++y)
+            if (members[x] == members[y] ||
+                sequencesMayShare(store.sequenceProfiles[members[x]], store.sequenceProfiles[members[y]],
+                                  store.primerLengthParam, store.degeneracyLimitBits, work))
+                return false;
+    return true;
+}
+
+}  // namespace vorne

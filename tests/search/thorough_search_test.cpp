@@ -1,0 +1,202 @@
+// The thorough search: its primers are built by the placement rules, it never
+// does worse than the depth-first search, it depends on the seed and not on
+// the threads, and its lower bound holds on inputs small enough to check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codes/base_codes.hpp"
+#include "io/sequence_reader.hpp"
+#include "search/conflict_bound.hpp"
+#include "search/primer_search.hpp"
+#include "search/store_from_letters.hpp"
+#include "search/thorough_search.hpp"
+
+namespace vorne {
+namespace {
+
+class ThoroughSearch : public ::testing::Test {
+protected:
+    void SetUp() override { initBaseTables(); }
+};
+class ConflictBound : public ThoroughSearch {};
+
+std::vector<std::string> lettersOfFile(const std::string& path) {
+    SequenceData data;
+    EXPECT_TRUE(readSequenceFile(path.c_str(), 1, data));
+    std::vector<std::string> sequences;
+    for (int32_t i = 0; i < data.sequenceCount; ++i)
+        sequences.emplace_back(data.sequenceBuffers[i].begin(), data.sequenceBuffers[i].begin() + data.sequenceLengths[i]);
+    return sequences;
+}
+
+struct ThoroughRun {
+    int32_t specifiedPrimers = 0;
+    ThoroughReport report;
+    std::vector<std::string> letters;  // the stored result
+    std::vector<std::string> flags;
+    std::vector<int32_t> assignment;
+};
+
+ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max, uint64_t seed,
+                int64_t restarts, int32_t threads) {
+    auto store = std::make_unique<ProfileStore>();
+    auto work = std::make_unique<AlignmentWorkArea>();
+    fillStoreFromLetters(*store, sequences, l_min, d_max);
+    SearchState state(*store, *work);
+    EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
+    ThoroughRun run;
+    run.specifiedPrimers = store->bestPrimerCount;
+    run.report = improvePrimerSet(*store, ThoroughSettings{seed, restarts, threads}, SearchDeadline{});
+    for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
+        run.letters.push_back(profileLetters(store->bestProfiles[k]));
+        run.flags.push_back(profileBreakDigits(store->bestProfiles[k]));
+    }
+    run.assignment = store->bestAssignment;
+
+    // Every primer is what the placement rules build from its sequences in
+    // their order of placement, every sequence is in exactly the primer the
+    // assignment names, and the bound's sequences pairwise cannot share one.
+    const PrimerSet& set = run.report.primers;
+    EXPECT_EQ(static_cast<int32_t>(set.size()), store->bestPrimerCount);
+    PlacementArea area;
+    std::vector<int32_t> seen(sequences.size(), 0);
+    for (size_t k = 0; k < set.size(); ++k) {
+        const PrimerProfile rebuilt = rebuildPrimer(*store, set[k].members, area);
+        EXPECT_EQ(profileLetters(rebuilt), run.letters[k]) << "primer " << k;
+        EXPECT_EQ(profileBreakDigits(rebuilt), run.flags[k]) << "primer " << k;
+        EXPECT_GT(rebuilt.length, 0);
+        for (int32_t s : set[k].members) {
+            ++seen[s];
+            EXPECT_EQ(run.assignment[s], static_cast<int32_t>(k));
+        }
+    }
+    for (size_t s = 0; s < seen.size(); ++s) EXPECT_EQ(seen[s], 1) << "sequence " << s;
+    EXPECT_TRUE(isConflictClique(*store, run.report.clique, area.alignment));
+    EXPECT_EQ(run.report.lowerBound, static_cast<int32_t>(run.report.clique.size()));
+    EXPECT_LE(run.report.lowerBound, run.report.primerCount);
+    EXPECT_EQ(run.report.provenOptimal, run.report.primerCount == run.report.lowerBound);
+    EXPECT_LE(run.report.primerCount, run.specifiedPrimers);
+    EXPECT_EQ(run.report.specifiedPrimerCount, run.specifiedPrimers);
+    return run;
+}
+
+// Sequences of L = 4, d_max = 1, where two sequences conflict exactly when
+// they share no 4-mer. The bound is checked by hand against the conflicts.
+struct BoundCase {
+    const char* name;
+    std::vector<std::string> sequences;
+    int32_t lowerBound;
+    int32_t primers;  // the optimum, which the thorough search must reach
+};
+
+TEST_F(ConflictBound, HandCheckedInputs) {
+    const BoundCase cases[] = {
+        // Four homopolymer-like sequences with no 4-mer in common: all conflict.
+        {"disjoint", {"aaaaaaaa", "cccccccc", "gggggggg", "tttttttt"}, 4, 4},
+        // A ring: 1-2 share AAAA, 2-3 GGGG, 3-4 CCCC, 4-1 TTTT; 1-3 and 2-4
+        // conflict, two disjoint edges: a clique of 2, two primers.
+        {"ring", {"aaaatttt", "aaaagggg", "ccccgggg", "cccctttt"}, 2, 2},
+        // All share ACGT: no conflict, one primer.
+        {"shared", {"acgtaaaa", "ccacgtcc", "ggggacgt"}, 1, 1},
+        // A repeat of one sequence conflicts with nothing it copies.
+        {"copies", {"aaaaaaaa", "aaaaaaaa", "cccccccc", "cccccccc"}, 2, 2},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThoroughRun run = runThorough(c.sequences, 4, 1, 1, 8, 2);
+        EXPECT_EQ(run.report.lowerBound, c.lowerBound);
+        EXPECT_EQ(run.report.primerCount, c.primers);
+        EXPECT_TRUE(run.report.provenOptimal);
+    }
+}
+
+TEST_F(ConflictBound, PairTestIsSymmetricAndSeesOnlyDiagonalRuns) {
+    auto store = std::make_unique<ProfileStore>();
+    // 1 and 2 share the 4-mer ACGT; 1 and 3 share only AC and GT, apart.
+    fillStoreFromLetters(*store, {"ttacgttt", "acgtcccc", "acttttgt"}, 4, 1);
+    auto work = std::make_unique<AlignmentWorkArea>();
+    const auto may = [&](int a, int b) {
+        return sequencesMayShare(store->sequenceProfiles[a], store->sequenceProfiles[b], 4, 0.0, *work);
+    };
+    EXPECT_TRUE(may(0, 1));
+    EXPECT_TRUE(may(1, 0));
+    EXPECT_FALSE(may(0, 2));
+    EXPECT_FALSE(may(2, 0));
+    // With d_max 2 one two-base position is allowed: GTTT against TTTT.
+    EXPECT_TRUE(sequencesMayShare(store->sequenceProfiles[0], store->sequenceProfiles[2], 4, 1.0, *work));
+}
+
+// On real sets the thorough search finds fewer primers than the depth-first
+// search, and its result does not depend on the threads.
+TEST_F(ThoroughSearch, RealSetsValidFewerAndIndependentOfThreads) {
+    struct Case {
+        const char* file;
+        int32_t l_min;
+        int32_t d_max;
+        int64_t restarts;
+    } cases[] = {
+        {"its_cypripedioideae_orchids_94.fa", 15, 1, 12},
+        {"rnpb_rnasep_rna_bacteria_340.fa", 20, 256, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::string> sequences = lettersOfFile(std::string(VORNE_TEST_DATA "/sets/") + c.file);
+        const ThoroughRun one = runThorough(sequences, c.l_min, c.d_max, 7, c.restarts, 1);
+        const ThoroughRun three = runThorough(sequences, c.l_min, c.d_max, 7, c.restarts, 3);
+        EXPECT_LT(one.report.primerCount, one.specifiedPrimers);
+        EXPECT_EQ(one.letters, three.letters);
+        EXPECT_EQ(one.flags, three.flags);
+        EXPECT_EQ(one.assignment, three.assignment);
+        EXPECT_EQ(one.report.restarts, c.restarts);
+        EXPECT_EQ(one.report.outcome, SearchOutcome::Complete);
+    }
+}
+
+TEST_F(ThoroughSearch, NothingToImproveKeepsTheDepthFirstResult) {
+    // Every sequence conflicts with every other: the depth-first result is
+    // proven optimal at once and stays as it was, sequences whole.
+    const std::vector<std::string> sequences = {"aaaaaaaaaa", "cccccccccc", "gggggggggg"};
+    const ThoroughRun run = runThorough(sequences, 5, 1, 3, 100, 2);
+    EXPECT_EQ(run.letters, sequences);
+    EXPECT_EQ(run.report.restarts, 0);
+    EXPECT_TRUE(run.report.provenOptimal);
+    EXPECT_EQ(run.report.outcome, SearchOutcome::Complete);
+}
+
+TEST_F(ThoroughSearch, DeadlineStopsWithAValidSet) {
+    const std::vector<std::string> sequences =
+        lettersOfFile(std::string(VORNE_TEST_DATA "/sets/") + "rnpb_rnasep_rna_bacteria_340.fa");
+    auto store = std::make_unique<ProfileStore>();
+    auto work = std::make_unique<AlignmentWorkArea>();
+    fillStoreFromLetters(*store, sequences, 20, 4);
+    SearchState state(*store, *work);
+    ASSERT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
+    const int32_t specified = store->bestPrimerCount;
+    std::atomic<bool> stop{true};
+    const ThoroughReport report =
+        improvePrimerSet(*store, ThoroughSettings{1, 0, 2}, SearchDeadline{&stop, 0, 0});
+    EXPECT_EQ(report.outcome, SearchOutcome::Interrupted);
+    EXPECT_EQ(report.restarts, 0);
+    EXPECT_EQ(store->bestPrimerCount, specified);
+}
+
+TEST_F(ThoroughSearch, DissolvingMovesTheSequencesOfASmallPrimer) {
+    // Two primers where the second one's sequence also fits the first: taking
+    // the small one apart leaves one primer holding both, rebuilt in order.
+    auto store = std::make_unique<ProfileStore>();
+    fillStoreFromLetters(*store, {"acgtacgtaa", "acgtacgtcc"}, 8, 1);
+    PlacementArea area;
+    PrimerSet set = {openGroup(*store, 0), openGroup(*store, 1)};
+    ASSERT_TRUE(dissolveSmallGroups(*store, set, area, SearchDeadline{}));
+    ASSERT_EQ(set.size(), 1u);
+    // Of two primers of one sequence each, the first is taken apart first.
+    EXPECT_EQ(set[0].members, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(profileLetters(set[0].primer), profileLetters(rebuildPrimer(*store, {1, 0}, area)));
+}
+
+}  // namespace
+}  // namespace vorne
