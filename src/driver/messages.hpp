@@ -52,8 +52,9 @@ inline constexpr const char* MSG_INTERRUPTED = "Interrupted; the report holds th
 // Primers found, sequences, the depth-first search's primers, the lower
 // bound, "proven optimal" or "not proven optimal", restarts, seed, seconds.
 inline constexpr const char* MSG_THOROUGH_SUMMARY =
-    "%d primers for %d sequences (depth-first search: %d); lower bound %d primers, %s; %lld restarts, seed %llu, "
-    "%.1f s";
+    "%d primers for %d sequences (depth-first search: %d); lower bound %d, %s; %s restarts, seed %s, %s s";
+inline constexpr const char* TEXT_PROVEN_OPTIMAL = "proven optimal";
+inline constexpr const char* TEXT_NOT_PROVEN_OPTIMAL = "not proven optimal";
 
 inline constexpr const char* MSG_SEQUENCE_MEMORY = "Cannot allocate memory for the sequences";
 inline constexpr const char* MSG_SEARCH_MEMORY = "Cannot allocate memory for the search";

@@ -41,12 +41,13 @@ std::string cutShortText(SearchOutcome outcome, const RunOptions& options, const
 
 std::string thoroughSummary(const ThoroughReport& report, const RunOptions& options, int32_t sequenceCount,
                             uint32_t elapsedMilliseconds) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", elapsedMilliseconds / 1000.0);
     char buffer[TEXT_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, MSG_THOROUGH_SUMMARY, report.primerCount, sequenceCount,
                   report.specifiedPrimerCount, report.lowerBound,
-                  report.provenOptimal ? "proven optimal" : "not proven optimal",
-                  static_cast<long long>(report.restarts), static_cast<unsigned long long>(options.seed),
-                  elapsedMilliseconds / 1000.0);
+                  report.provenOptimal ? TEXT_PROVEN_OPTIMAL : TEXT_NOT_PROVEN_OPTIMAL,
+                  std::to_string(report.restarts).c_str(), std::to_string(options.seed).c_str(), seconds);
     return buffer;
 }
 

@@ -36,7 +36,7 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     RunResult help = runBinary({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.standardOutput.rfind("Usage: vorne [OPTIONS] [--] input_file l_min d_max output_file\n", 0), 0u);
-    for (const char* option : {"--threads", "--progress", "--max-time", "--details"})
+    for (const char* option : {"--threads", "--progress", "--max-time", "--details", "--search", "--seed", "--restarts"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
     EXPECT_EQ(help.standardError, "");
     EXPECT_EQ(runBinary({"-h"}, dir).standardOutput, help.standardOutput);
@@ -67,6 +67,14 @@ TEST(Options, ErrorsAreClearAndTouchNothing) {
         {{"--divalent", "x"}, "--divalent takes a concentration, a number from 0, not 'x'"},
         {{"--dntp", "inf"}, "--dntp takes a concentration, a number from 0, not 'inf'"},
         {{"--oligo-concentration", "0"}, "--oligo-concentration takes a concentration, a number above 0, not '0'"},
+        {{"--search", "fast"}, "--search takes specified or thorough, not 'fast'"},
+        {{"--search", "thorough", "--seed", "-1"},
+         "--seed takes a whole number from 0 to 18446744073709551615, not '-1'"},
+        {{"--search", "thorough", "--seed", "18446744073709551616"},
+         "--seed takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
+        {{"--search", "thorough", "--restarts", "0"}, "--restarts takes a whole number from 1 to 1000000000, not '0'"},
+        {{"--seed", "3"}, "--seed needs --search thorough"},
+        {{"--search", "specified", "--restarts", "5"}, "--restarts needs --search thorough"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -101,6 +109,7 @@ TEST(Options, LeaveTheReportUnchanged) {
         {"-t", "1"}, {"--threads", "8"}, {"--max-time", "1000"}, {"--details", "d.tsv"}, {"--"},
         {"--oligos", "o.tsv", "--monovalent", "100", "--divalent", "0", "--dntp", "0.2", "--oligo-concentration", "50"},
         {"-t", "3", "--max-time=500", "--details=e.tsv", "--"},
+        {"--search", "specified"},
     };
     for (const auto& options : optionSets) {
         std::vector<std::string> args = options;
@@ -277,6 +286,57 @@ TEST(Options, TimeBudgetWritesTheBestSetFoundSoFar) {
     const std::string details = readFile(dir / "d.tsv");
     EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 3001);
     EXPECT_LT(seconds, 30.0);  // stopped, not run to the end
+}
+
+// The thorough search keeps the report's format, says what it found on
+// standard error and in the details file, and does not depend on the threads.
+TEST(Options, ThoroughSearchFindsFewerPrimersOnARealSet) {
+    TempDir dir;
+    const std::string input = std::string(VORNE_TEST_DATA) + "/sets/rnpb_rnasep_rna_bacteria_340.fa";
+    std::string reports[2];
+    const char* threads[2] = {"1", "3"};
+    for (int k = 0; k < 2; ++k) {
+        RunResult run = runBinary({"--search", "thorough", "--restarts", "6", "--seed", "5", "-t", threads[k],
+                                   "--details", "d.tsv", input, "20", "256", "out.txt"},
+                                  dir);
+        ASSERT_EQ(run.status, 0) << run.standardError;
+        std::smatch m;
+        const std::regex summary("VORNE Thorough search: ([0-9]+) primers for 340 sequences \\(depth-first search: "
+                                 "9\\); lower bound ([0-9]+), not proven optimal; 6 restarts, seed 5, [0-9]+\\.[0-9] s\n");
+        ASSERT_TRUE(std::regex_match(run.standardError, m, summary)) << run.standardError;
+        const int primers = std::stoi(m[1]);
+        EXPECT_LT(primers, 9);
+        EXPECT_GE(primers, std::stoi(m[2]));
+        reports[k] = withoutTime(readFile(dir / "out.txt"));
+        // Three lines a primer, numbered from 1.
+        EXPECT_EQ(std::count(reports[k].begin(), reports[k].end(), '\n'), 3 * primers);
+        char last[16];
+        std::snprintf(last, sizeof last, ">primer%04d\n", primers);
+        EXPECT_NE(reports[k].find(last), std::string::npos);
+
+        const std::string details = readFile(dir / "d.tsv");
+        const std::string notes = "# search\tthorough\n# primers\t" + std::to_string(primers) +
+                                  "\n# depth_first_primers\t9\n# lower_bound\t" + std::string(m[2]) +
+                                  "\n# proven_optimal\tno\n# pairwise_conflicting_sequences\t";
+        EXPECT_EQ(details.rfind(notes, 0), 0u) << details.substr(0, 300);
+        EXPECT_NE(details.find("# restarts\t6\n# seed\t5\nsequence\tid\tlength\tprimer\n"), std::string::npos);
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
+TEST(Options, ThoroughSearchStopsWhenTheBoundIsMet) {
+    TempDir dir;
+    writeFile(dir / "in.fa", kThreeSequences);
+    RunResult run = runBinary({"--search", "thorough", "in.fa", "10", "4", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    // Sequence 2 shares no window with 1 or 3: two primers are needed, and
+    // the depth-first search found two.
+    const std::regex summary("VORNE Thorough search: 2 primers for 3 sequences \\(depth-first search: 2\\); lower "
+                             "bound 2, proven optimal; 0 restarts, seed 1, [0-9]+\\.[0-9] s\n");
+    EXPECT_TRUE(std::regex_match(run.standardError, summary)) << run.standardError;
+    EXPECT_EQ(withoutTime(readFile(dir / "out.txt")),
+              ">primer0001\nacgtacgtacgtacgtacgw\n00000000000000000000\n>primer0002\nttttttttggggggggcccc\n"
+              "00000000000000000000\n");
 }
 
 TEST(Options, FirstInterruptWritesWhatWasFoundThenExits130) {
