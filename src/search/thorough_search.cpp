@@ -116,19 +116,69 @@ struct RestartResult {
     PrimerSet set;
 };
 
+// Sum of the squared primer sizes: of two sets with as many primers, the one
+// with more uneven primers is nearer to losing its smallest.
+int64_t unevenness(const PrimerSet& set) {
+    int64_t sum = 0;
+    for (const PrimerGroup& group : set) sum += static_cast<int64_t>(group.members.size()) * group.members.size();
+    return sum;
+}
+
+// Ruin and recreate: a few primers of the incumbent, small ones more often,
+// are taken apart and their sequences placed anew in a shuffled order, each
+// into the primer it changes least or a new one.
+bool perturbIncumbent(const ProfileStore& store, const PrimerSet& incumbent, Random& random, PlacementArea& area,
+                      const SearchDeadline& deadline, PrimerSet& set) {
+    set = incumbent;
+    const auto groups = static_cast<uint32_t>(set.size());
+    const uint32_t ruined = std::min<uint32_t>(groups, 2 + random.below(3));
+    std::vector<uint8_t> picked(groups, 0);
+    for (uint32_t r = 0; r < ruined; ++r) {
+        // The smaller of two drawn primers, among those not picked yet.
+        uint32_t pick = groups;
+        for (int draw = 0; draw < 2; ++draw) {
+            uint32_t g = random.below(groups);
+            while (picked[g] != 0) g = (g + 1) % groups;
+            if (pick == groups || set[g].members.size() < set[pick].members.size()) pick = g;
+        }
+        picked[pick] = 1;
+    }
+    std::vector<int32_t> loose;
+    PrimerSet kept;
+    for (uint32_t g = 0; g < groups; ++g) {
+        if (picked[g] != 0)
+            loose.insert(loose.end(), set[g].members.begin(), set[g].members.end());
+        else
+            kept.push_back(std::move(set[g]));
+    }
+    set = std::move(kept);
+    shuffle(loose, 0, random);
+    PrimerProfile chosen;
+    for (int32_t sequence : loose) {
+        if (!placeBestFit(store, sequence, set, set.size(), area, chosen, deadline)) {
+            if (deadline.passed()) return false;
+            set.push_back(openGroup(store, sequence));
+        }
+    }
+    return true;
+}
+
 // Restart k does the same work wherever it runs: 0 takes the depth-first
-// result apart; the others build a set anew, then take small primers apart.
-// They take turns: a shuffled order by first fit; a shuffled order with the
-// clique's sequences first (each needs a primer of its own) by best fit; and
-// the greedy cover, largest primer first.
+// result apart; every odd one ruins and recreates part of the incumbent (the
+// best set of the batches before); the others build a set anew, in turns: a
+// shuffled order by first fit; a shuffled order with the clique's sequences
+// first (each needs a primer of its own) by best fit; and the greedy cover,
+// largest primer first. Each then takes small primers apart.
 void runRestart(const ProfileStore& store, uint64_t seed, int64_t k, const PrimerSet& specified,
-                const std::vector<int32_t>& clique, PlacementArea& area, const SearchDeadline& deadline,
-                RestartResult& result) {
+                const PrimerSet& incumbent, const std::vector<int32_t>& clique, PlacementArea& area,
+                const SearchDeadline& deadline, RestartResult& result) {
     PrimerSet& set = result.set;
     Random random{seed ^ (0xd1b54a32d192ed03ull * static_cast<uint64_t>(k))};
-    const int64_t kind = k % 3;
+    const int64_t kind = (k / 2) % 3;
     if (k == 0) {
         set = specified;
+    } else if (k % 2 == 1) {
+        if (!perturbIncumbent(store, incumbent, random, area, deadline, set)) return;
     } else if (kind == 0) {
         if (!buildLargestFirst(store, random, LARGEST_FIRST_SEEDS, area, deadline, set)) return;
     } else {
@@ -257,9 +307,9 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
     ThoroughReport report;
     report.specifiedPrimerCount = store.bestPrimerCount;
     const PrimerSet specified = primerSetFromBest(store);
-    PrimerSet best = specified;
-    double bestScore = totalScore(best);
-    bool bestIsSpecified = true;
+    PrimerSet incumbent = specified;
+    int64_t incumbentUnevenness = unevenness(incumbent);
+    double incumbentScore = totalScore(incumbent);
 
     const int32_t threads = std::max(settings.threads, 1);
     WorkerPool pool(threads);
@@ -278,14 +328,14 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
     uint32_t lastProgress = 0;
     std::vector<RestartResult> results(RESTART_BATCH);
     int64_t next = 0;
-    while (static_cast<int32_t>(best.size()) > report.lowerBound &&
+    while (static_cast<int32_t>(incumbent.size()) > report.lowerBound &&
            (settings.restarts == 0 || next < settings.restarts) && !deadline.passed()) {
         const int64_t left = settings.restarts == 0 ? RESTART_BATCH : settings.restarts - next;
         const auto count = static_cast<int32_t>(std::min<int64_t>(RESTART_BATCH, left));
         pool.run(count, [&](int32_t item, int32_t thread) {
             results[item] = RestartResult{};
-            runRestart(store, settings.seed, next + item, specified, report.clique, *areas[thread], deadline,
-                       results[item]);
+            runRestart(store, settings.seed, next + item, specified, incumbent, report.clique, *areas[thread],
+                       deadline, results[item]);
         });
         // Judged in restart order, up to the first one the deadline cut:
         // which restarts count never depends on the threads.
@@ -297,23 +347,30 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
                 break;
             }
             ++report.restarts;
+            // The incumbent: fewest primers, then the most uneven, then the
+            // highest score; the first of equals.
+            const int64_t uneven = unevenness(result.set);
             const double score = totalScore(result.set);
-            if (result.set.size() < best.size() ||
-                (result.set.size() == best.size() && !bestIsSpecified && score > bestScore)) {
-                best = std::move(result.set);
-                bestScore = score;
-                bestIsSpecified = false;
+            if (result.set.size() < incumbent.size() ||
+                (result.set.size() == incumbent.size() &&
+                 (uneven > incumbentUnevenness || (uneven == incumbentUnevenness && score > incumbentScore)))) {
+                incumbent = std::move(result.set);
+                incumbentUnevenness = uneven;
+                incumbentScore = score;
             }
-            if (static_cast<int32_t>(best.size()) <= report.lowerBound) break;
+            if (static_cast<int32_t>(incumbent.size()) <= report.lowerBound) break;
         }
         next += count;
         if (cut) break;
         const uint32_t elapsed = tickCount() - start;
         if (onProgress && elapsed - lastProgress >= progressIntervalMilliseconds) {
             lastProgress = elapsed;
-            onProgress({elapsed, report.restarts, static_cast<int32_t>(best.size()), report.lowerBound});
+            onProgress({elapsed, report.restarts, static_cast<int32_t>(incumbent.size()), report.lowerBound});
         }
     }
+    // The depth-first result stays unless a set has fewer primers.
+    const bool improved = incumbent.size() < specified.size();
+    PrimerSet best = improved ? std::move(incumbent) : specified;
     report.primerCount = static_cast<int32_t>(best.size());
     report.provenOptimal = report.primerCount <= report.lowerBound;
     if (!report.provenOptimal) {
@@ -322,7 +379,7 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
         else if (settings.restarts == 0 || report.restarts < settings.restarts)
             report.outcome = SearchOutcome::TimeBudgetSpent;
     }
-    if (!bestIsSpecified) storePrimerSet(store, best);
+    if (improved) storePrimerSet(store, best);
     report.primers = std::move(best);
     return report;
 }

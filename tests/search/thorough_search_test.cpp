@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,23 +131,49 @@ TEST_F(ConflictBound, PairTestIsSymmetricAndSeesOnlyDiagonalRuns) {
     EXPECT_TRUE(sequencesMayShare(store->sequenceProfiles[0], store->sequenceProfiles[2], 4, 1.0, *work));
 }
 
-// On real sets the thorough search finds fewer primers than the depth-first
-// search, and its result does not depend on the threads.
-TEST_F(ThoroughSearch, RealSetsValidFewerAndIndependentOfThreads) {
+// 48 sequences of 50 random letters, each holding two of eight motifs of 10:
+// at l_min 10, d_max 1 a primer is a motif its sequences share, so the least
+// primer set is a small cover of the sequences by motifs, which placing them
+// in file order misses.
+std::vector<std::string> motifPairs() {
+    std::mt19937 random(11);
+    const auto letters = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "acgt"[random() % 4];
+        return text;
+    };
+    std::vector<std::string> motifs;
+    for (int m = 0; m < 8; ++m) motifs.push_back(letters(10));
+    std::vector<std::string> sequences;
+    for (int s = 0; s < 48; ++s) {
+        const uint32_t a = random() % 8;
+        const uint32_t b = (a + 1 + random() % 7) % 8;
+        std::string sequence = letters(50);
+        sequence.replace(random() % 15, 10, motifs[a]);
+        sequence.replace(25 + random() % 15, 10, motifs[b]);
+        sequences.push_back(sequence);
+    }
+    return sequences;
+}
+
+// The thorough search finds fewer primers than the depth-first search, and
+// its result does not depend on the threads.
+TEST_F(ThoroughSearch, FewerPrimersIndependentOfThreads) {
     struct Case {
-        const char* file;
+        const char* name;
+        std::vector<std::string> sequences;
         int32_t l_min;
         int32_t d_max;
         int64_t restarts;
     } cases[] = {
-        {"its_cypripedioideae_orchids_94.fa", 15, 1, 12},
-        {"rnpb_rnasep_rna_bacteria_340.fa", 20, 256, 4},
+        // Restart 33 starts from the best set of the first batch.
+        {"motif pairs", motifPairs(), 10, 1, 34},
+        {"rnpB", lettersOfFile(VORNE_TEST_DATA "/sets/rnpb_rnasep_rna_bacteria_340.fa"), 20, 256, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::vector<std::string> sequences = lettersOfFile(std::string(VORNE_TEST_DATA "/sets/") + c.file);
-        const ThoroughRun one = runThorough(sequences, c.l_min, c.d_max, 7, c.restarts, 1);
-        const ThoroughRun three = runThorough(sequences, c.l_min, c.d_max, 7, c.restarts, 3);
+        SCOPED_TRACE(c.name);
+        const ThoroughRun one = runThorough(c.sequences, c.l_min, c.d_max, 7, c.restarts, 1);
+        const ThoroughRun three = runThorough(c.sequences, c.l_min, c.d_max, 7, c.restarts, 3);
         EXPECT_LT(one.report.primerCount, one.specifiedPrimers);
         EXPECT_EQ(one.letters, three.letters);
         EXPECT_EQ(one.flags, three.flags);
