@@ -10,15 +10,32 @@ namespace {
 
 // Pair tests handed to the pool at once: its batches hold fewer than 65536.
 constexpr int32_t PAIR_BATCH = 4096;
-// Below this many candidate pairs every pair among the candidates is tested,
-// and the greedy picks by conflict count.
-constexpr int64_t FULL_TEST_PAIRS = 200000;
+// Pair tests are counted in matrix cells (the product of the two lengths),
+// so that the work, and with it the clique found, depends on the input alone,
+// never on the threads or the clock. Every pair among the candidates is
+// tested, and the greedy picks by conflict count, when that costs at most
+// FULL_TEST_CELLS; all the greedy runs together test at most
+// PAIR_TEST_CELLS (the filter covers several G cells a second a thread).
+constexpr int64_t FULL_TEST_CELLS = int64_t{10} * 1000 * 1000 * 1000;
+constexpr int64_t PAIR_TEST_CELLS = int64_t{40} * 1000 * 1000 * 1000;
 
 struct CliqueSearch {
     const ProfileStore& store;
     WorkerPool& pool;
     std::vector<std::unique_ptr<PlacementArea>>& areas;
     const SearchDeadline& deadline;
+    int64_t cellsLeft = PAIR_TEST_CELLS;
+
+    int64_t cells(int32_t a, int32_t b) const {
+        return int64_t{store.sequenceProfiles[a].length} * store.sequenceProfiles[b].length;
+    }
+
+    // Takes the cost of some tests from what is left; false when it is more.
+    bool spend(int64_t cost) {
+        if (cost > cellsLeft) return false;
+        cellsLeft -= cost;
+        return true;
+    }
 
     bool conflict(int32_t a, int32_t b, int32_t thread) {
         return !sequencesMayShare(store.sequenceProfiles[a], store.sequenceProfiles[b], store.primerLengthParam,
@@ -26,8 +43,11 @@ struct CliqueSearch {
     }
 
     // The candidates that conflict with v, in their order; false when the
-    // deadline passed first.
+    // deadline passed or the cells ran out first.
     bool keepConflicting(std::vector<int32_t>& candidates, int32_t v) {
+        int64_t cost = 0;
+        for (int32_t c : candidates) cost += cells(v, c);
+        if (!spend(cost)) return false;
         std::vector<uint8_t> conflicts(candidates.size(), 0);
         for (size_t first = 0; first < candidates.size(); first += PAIR_BATCH) {
             if (deadline.passed()) return false;
@@ -91,9 +111,15 @@ struct CliqueSearch {
         int32_t v = start;
         for (;;) {
             if (!keepConflicting(candidates, v)) return clique;
-            const auto m = static_cast<int64_t>(candidates.size());
-            if (m == 0) return clique;
-            if (m * (m - 1) / 2 <= FULL_TEST_PAIRS) {
+            if (candidates.empty()) return clique;
+            int64_t lengths = 0;
+            int64_t squares = 0;
+            for (int32_t c : candidates) {
+                lengths += store.sequenceProfiles[c].length;
+                squares += int64_t{store.sequenceProfiles[c].length} * store.sequenceProfiles[c].length;
+            }
+            const int64_t allPairs = (lengths * lengths - squares) / 2;
+            if (allPairs <= FULL_TEST_CELLS && spend(allPairs)) {
                 finishByCounts(std::move(candidates), clique);
                 return clique;
             }
@@ -112,7 +138,8 @@ bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t w
 }
 
 std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::vector<int32_t>& starts,
-                                          WorkerPool& pool, std::vector<std::unique_ptr<PlacementArea>>& areas,
+                                          size_t enough, WorkerPool& pool,
+                                          std::vector<std::unique_ptr<PlacementArea>>& areas,
                                           const SearchDeadline& deadline) {
     CliqueSearch search{store, pool, areas, deadline};
     std::vector<int32_t> best;
@@ -120,9 +147,10 @@ std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::
     std::vector<int32_t> from = starts;
     if (from.empty()) from.push_back(0);
     for (int32_t start : from) {
-        if (deadline.passed()) break;
+        if (deadline.passed() || search.cellsLeft <= 0) break;
         std::vector<int32_t> clique = search.run(start);
         if (clique.size() > best.size()) best = std::move(clique);
+        if (best.size() >= enough) break;
     }
     if (best.empty()) best.push_back(from.front());  // one sequence needs one primer
     return best;

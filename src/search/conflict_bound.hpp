@@ -34,11 +34,14 @@ bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t w
 // primer of a known set, which all failed to join the primers before them);
 // each adds the candidate with the most conflicts among the candidates left
 // once those are few enough to test every pair, else the first candidate.
-// The largest clique is returned, members in the order found; a run cut short
-// by the deadline still gives a clique. Pair tests run on the pool, one work
-// area a thread.
+// The largest clique is returned, members in the order found; the runs stop
+// once one reaches `enough` (a known primer set's size: no clique is larger).
+// The work is capped in matrix cells, whatever the threads; a run cut short by
+// that cap or by the deadline still gives a clique. Pair tests run on the
+// pool, one work area a thread.
 std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::vector<int32_t>& starts,
-                                          WorkerPool& pool, std::vector<std::unique_ptr<PlacementArea>>& areas,
+                                          size_t enough, WorkerPool& pool,
+                                          std::vector<std::unique_ptr<PlacementArea>>& areas,
                                           const SearchDeadline& deadline);
 
 // True when the members pairwise cannot share a primer: what the tests and a

@@ -321,7 +321,7 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
         if (starts.size() == CLIQUE_STARTS) break;
         starts.push_back(group.members.front());
     }
-    report.clique = greedyConflictClique(store, starts, pool, areas, deadline);
+    report.clique = greedyConflictClique(store, starts, specified.size(), pool, areas, deadline);
     report.lowerBound = static_cast<int32_t>(report.clique.size());
 
     const uint32_t start = tickCount();
