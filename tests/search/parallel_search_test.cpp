@@ -46,15 +46,6 @@ Outcome searchWith(const std::vector<std::string>& sequences, int32_t l_min, int
     return outcome;
 }
 
-std::vector<std::string> lettersOfFile(const std::string& path) {
-    SequenceData data;
-    EXPECT_TRUE(readSequenceFile(path.c_str(), 1, data));
-    std::vector<std::string> sequences;
-    for (int32_t i = 0; i < data.sequenceCount; ++i)
-        sequences.emplace_back(data.sequenceBuffers[i].begin(), data.sequenceBuffers[i].begin() + data.sequenceLengths[i]);
-    return sequences;
-}
-
 // Families of point mutants among unrelated sequences, with exact copies,
 // shuffled: most placements are refused, some kept ones sit behind refused
 // candidates, the batches of evaluation ahead end at every kind of place,

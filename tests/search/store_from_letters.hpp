@@ -1,10 +1,14 @@
-// Fills a profile store from letter strings, as the run driver does.
+// Test inputs: a profile store filled from letter strings as the run driver
+// fills it, and the letters of a sequence file.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "codes/base_codes.hpp"
+#include "io/sequence_reader.hpp"
 #include "profile/profile_store.hpp"
 
 namespace vorne {
@@ -20,6 +24,16 @@ inline void fillStoreFromLetters(ProfileStore& store, const std::vector<std::str
     }
     setupProfileStore(store, buffers, lengths, static_cast<int32_t>(sequences.size()), l_min,
                       limitBitsForDegeneracy(d_max));
+}
+
+// The letters of every sequence of a FASTA file, as the reader gives them.
+inline std::vector<std::string> lettersOfFile(const std::string& path) {
+    SequenceData data;
+    EXPECT_TRUE(readSequenceFile(path.c_str(), 1, data));
+    std::vector<std::string> sequences;
+    for (int32_t i = 0; i < data.sequenceCount; ++i)
+        sequences.emplace_back(data.sequenceBuffers[i].begin(), data.sequenceBuffers[i].begin() + data.sequenceLengths[i]);
+    return sequences;
 }
 
 // A profile's letters and break digits, position 0 first.

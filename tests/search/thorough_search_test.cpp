@@ -25,15 +25,6 @@ protected:
 };
 class ConflictBound : public ThoroughSearch {};
 
-std::vector<std::string> lettersOfFile(const std::string& path) {
-    SequenceData data;
-    EXPECT_TRUE(readSequenceFile(path.c_str(), 1, data));
-    std::vector<std::string> sequences;
-    for (int32_t i = 0; i < data.sequenceCount; ++i)
-        sequences.emplace_back(data.sequenceBuffers[i].begin(), data.sequenceBuffers[i].begin() + data.sequenceLengths[i]);
-    return sequences;
-}
-
 struct ThoroughRun {
     int32_t specifiedPrimers = 0;
     ThoroughReport report;
