@@ -1,6 +1,9 @@
 // Fuzz target: a whole run on a small input. Byte 0 picks l_min, byte 1
-// picks d_max, the rest is the sequence file (a few short sequences). Every
-// outcome must be a well-formed report or exactly one documented message.
+// picks d_max (its low four bits) and, with its top bit, the thorough search
+// (three restarts, one thread); the rest is the sequence file (a few short
+// sequences). Every outcome must be a well-formed report or exactly one
+// documented message; a thorough run also says it found no more primers
+// than the depth-first search, and no fewer than its lower bound.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -114,10 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string text = "/proc/self/fd/" + std::to_string(inputFd) + " " + std::to_string(lMin) + " " +
                              std::to_string(dMax) + " " + outputPath;
 
-    const int status = vorne::runVorne(text);
+    vorne::RunOptions options;
+    const bool thorough = (bytes[1] & 0x80) != 0;
+    if (thorough) {
+        options.thorough = true;
+        options.restarts = 3;
+    }
+    const int status = vorne::runVorne(text, options);
     const std::string message = readAll(errorFd);
     if (status == 0) {
-        if (!message.empty()) std::abort();
+        if (thorough) {
+            int primers = 0, sequences = 0, depthFirst = 0, bound = 0, consumed = 0;
+            if (std::sscanf(message.c_str(),
+                            "VORNE Thorough search: %d primers for %d sequences (depth-first search: %d); lower bound "
+                            "%d, %*[a-z ]; %*d restarts, seed 1, %*[0-9.] s%n",
+                            &primers, &sequences, &depthFirst, &bound, &consumed) != 4 ||
+                static_cast<size_t>(consumed) + 1 != message.size() || message.back() != '\n')
+                std::abort();
+            if (primers > depthFirst || primers < bound || bound < 1 || sequences > headers) std::abort();
+            const bool proven = message.find("not proven optimal") == std::string::npos;
+            if (proven != (primers == bound)) std::abort();
+        } else if (!message.empty()) {
+            std::abort();
+        }
         FILE* report = std::fopen(outputPath.c_str(), "rb");
         if (!report) std::abort();
         std::string content;
