@@ -181,8 +181,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     if ((app.count("--seed") > 0 || app.count("--restarts") > 0) && !options.thorough)
         return optionError(std::string(app.count("--seed") > 0 ? "--seed" : "--restarts") +
                            " needs --search thorough");
-    if (options.thorough && app.count("--max-time") == 0 && options.restarts == 0)
-    {
+    if (options.thorough && app.count("--max-time") == 0 && options.restarts == 0) {
         options.maxMilliseconds = THOROUGH_DEFAULT_MILLISECONDS;
         options.maxTimeText = std::to_string(THOROUGH_DEFAULT_MILLISECONDS / 1000);
     }

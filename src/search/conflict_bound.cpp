@@ -12,11 +12,13 @@ namespace {
 constexpr int32_t PAIR_BATCH = 4096;
 // Pair tests are counted in matrix cells (the product of the two lengths),
 // so that the work, and with it the clique found, depends on the input alone,
-// never on the threads or the clock. Every pair among the candidates is
+// never on the threads (only a deadline can cut it shorter). Every pair among the candidates is
 // tested, and the greedy picks by conflict count, when that costs at most
 // FULL_TEST_CELLS; all the greedy runs together test at most
 // PAIR_TEST_CELLS (the filter covers several G cells a second a thread).
 constexpr int64_t FULL_TEST_CELLS = int64_t{10} * 1000 * 1000 * 1000;
+// ... and at most this many pairs, for the byte matrix of their outcomes.
+constexpr int64_t FULL_TEST_PAIRS = int64_t{4} * 1000 * 1000;
 constexpr int64_t PAIR_TEST_CELLS = int64_t{40} * 1000 * 1000 * 1000;
 
 struct CliqueSearch {
@@ -81,25 +83,31 @@ struct CliqueSearch {
                 }
             });
         }
+        // Conflicts of each candidate among those left, kept up to date as
+        // candidates leave: O(m^2) in all.
+        std::vector<int64_t> conflicts(m, 0);
+        for (size_t x = 0; x < m; ++x)
+            for (size_t y = 0; y < m; ++y) conflicts[x] += matrix[x * m + y];
         std::vector<size_t> left(m);
         for (size_t k = 0; k < m; ++k) left[k] = k;
+        std::vector<size_t> gone;
         while (!left.empty()) {
             size_t pick = 0;
-            int64_t mostConflicts = -1;
-            for (size_t x = 0; x < left.size(); ++x) {
-                int64_t conflicts = 0;
-                for (size_t y : left) conflicts += matrix[left[x] * m + y];
-                if (conflicts > mostConflicts) {
-                    mostConflicts = conflicts;
-                    pick = x;
-                }
-            }
+            for (size_t x = 1; x < left.size(); ++x)
+                if (conflicts[left[x]] > conflicts[left[pick]]) pick = x;
             const size_t v = left[pick];
             clique.push_back(candidates[v]);
             size_t kept = 0;
-            for (size_t y : left)
-                if (matrix[v * m + y] != 0) left[kept++] = y;
+            gone.clear();
+            for (size_t y : left) {
+                if (matrix[v * m + y] != 0)
+                    left[kept++] = y;
+                else
+                    gone.push_back(y);
+            }
             left.resize(kept);
+            for (size_t y : gone)
+                for (size_t x : left) conflicts[x] -= matrix[x * m + y];
         }
     }
 
@@ -119,7 +127,8 @@ struct CliqueSearch {
                 squares += int64_t{store.sequenceProfiles[c].length} * store.sequenceProfiles[c].length;
             }
             const int64_t allPairs = (lengths * lengths - squares) / 2;
-            if (allPairs <= FULL_TEST_CELLS && spend(allPairs)) {
+            const auto m = static_cast<int64_t>(candidates.size());
+            if (m * (m - 1) / 2 <= FULL_TEST_PAIRS && allPairs <= FULL_TEST_CELLS && spend(allPairs)) {
                 finishByCounts(std::move(candidates), clique);
                 return clique;
             }
