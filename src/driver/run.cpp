@@ -61,6 +61,8 @@ DetailsNotes thoroughNotes(const ThoroughReport& report, const RunOptions& optio
             {"primers", std::to_string(report.primerCount)},
             {"depth_first_primers", std::to_string(report.specifiedPrimerCount)},
             {"lower_bound", std::to_string(report.lowerBound)},
+            {"pairwise_bound", std::to_string(report.pairwiseBound)},
+            {"cover_bound", std::to_string(report.coverBound)},
             {"proven_optimal", report.provenOptimal ? "yes" : "no"},
             {"pairwise_conflicting_sequences", clique},
             {"restarts", std::to_string(report.restarts)},

@@ -5,6 +5,7 @@
 
 #include "driver/platform.hpp"
 #include "search/conflict_bound.hpp"
+#include "search/cover_bound.hpp"
 #include "search/worker_pool.hpp"
 
 namespace vorne {
@@ -322,7 +323,9 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
         starts.push_back(group.members.front());
     }
     report.clique = greedyConflictClique(store, starts, specified.size(), pool, areas, deadline);
-    report.lowerBound = static_cast<int32_t>(report.clique.size());
+    report.pairwiseBound = static_cast<int32_t>(report.clique.size());
+    report.coverBound = windowCoverBound(store, deadline);
+    report.lowerBound = std::max(report.pairwiseBound, report.coverBound);
 
     const uint32_t start = tickCount();
     uint32_t lastProgress = 0;

@@ -74,7 +74,9 @@ struct ThoroughProgress {
 struct ThoroughReport {
     int32_t specifiedPrimerCount = 0;  // the depth-first search's
     int32_t primerCount = 0;           // the result's
-    int32_t lowerBound = 0;
+    int32_t lowerBound = 0;            // the larger of the two below
+    int32_t pairwiseBound = 0;         // the clique's size
+    int32_t coverBound = 0;            // d_max 1 only: the l_min-mer cover bound, else 0
     bool provenOptimal = false;        // primerCount equals lowerBound
     int64_t restarts = 0;              // completed and counted
     std::vector<int32_t> clique;       // sequences that pairwise cannot share a primer

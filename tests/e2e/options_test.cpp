@@ -317,7 +317,8 @@ TEST(Options, ThoroughSearchFindsFewerPrimersOnARealSet) {
         const std::string details = readFile(dir / "d.tsv");
         const std::string notes = "# search\tthorough\n# primers\t" + std::to_string(primers) +
                                   "\n# depth_first_primers\t9\n# lower_bound\t" + std::string(m[2]) +
-                                  "\n# proven_optimal\tno\n# pairwise_conflicting_sequences\t";
+                                  "\n# pairwise_bound\t" + std::string(m[2]) +
+                                  "\n# cover_bound\t0\n# proven_optimal\tno\n# pairwise_conflicting_sequences\t";
         EXPECT_EQ(details.rfind(notes, 0), 0u) << details.substr(0, 300);
         EXPECT_NE(details.find("# restarts\t6\n# seed\t5\nsequence\tid\tlength\tprimer\n"), std::string::npos);
     }

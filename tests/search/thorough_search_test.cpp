@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "codes/base_codes.hpp"
 #include "io/sequence_reader.hpp"
 #include "search/conflict_bound.hpp"
+#include "search/cover_bound.hpp"
 #include "search/primer_search.hpp"
 #include "search/store_from_letters.hpp"
 #include "search/thorough_search.hpp"
@@ -68,7 +70,8 @@ ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min
     }
     for (size_t s = 0; s < seen.size(); ++s) EXPECT_EQ(seen[s], 1) << "sequence " << s;
     EXPECT_TRUE(isConflictClique(*store, run.report.clique, area.alignment));
-    EXPECT_EQ(run.report.lowerBound, static_cast<int32_t>(run.report.clique.size()));
+    EXPECT_EQ(run.report.pairwiseBound, static_cast<int32_t>(run.report.clique.size()));
+    EXPECT_EQ(run.report.lowerBound, std::max(run.report.pairwiseBound, run.report.coverBound));
     EXPECT_LE(run.report.lowerBound, run.report.primerCount);
     EXPECT_EQ(run.report.provenOptimal, run.report.primerCount == run.report.lowerBound);
     EXPECT_LE(run.report.primerCount, run.specifiedPrimers);
@@ -103,6 +106,72 @@ TEST_F(ConflictBound, HandCheckedInputs) {
         EXPECT_EQ(run.report.lowerBound, c.lowerBound);
         EXPECT_EQ(run.report.primerCount, c.primers);
         EXPECT_TRUE(run.report.provenOptimal);
+    }
+}
+
+TEST_F(ConflictBound, CoverBoundSeesWhatNoPairShows) {
+    // Each two of the three share a 4-mer (aaaa, cccc, gggg) but no 4-mer is
+    // in all three: no pair conflicts, yet one primer cannot hold them all.
+    // Weights of 1/2 on each give 3/2, so at least two primers.
+    const ThoroughRun run = runThorough({"aaaacccc", "ccccgggg", "ggggaaaa"}, 4, 1, 1, 8, 1);
+    EXPECT_EQ(run.report.pairwiseBound, 1);
+    EXPECT_EQ(run.report.coverBound, 2);
+    // The same with blocks of 40 random letters at l_min 40, where windows
+    // are keyed by a hash rather than two bits a base.
+    std::mt19937 random(17);
+    std::string block[3];
+    for (std::string& b : block)
+        for (int i = 0; i < 40; ++i) b += "acgt"[random() % 4];
+    const ThoroughRun wide =
+        runThorough({block[0] + block[1], block[1] + block[2], block[2] + block[0]}, 40, 1, 1, 8, 1);
+    EXPECT_EQ(wide.report.coverBound, 2);
+    // Above d_max 1 windows are not plain l_min-mers: no cover bound.
+    EXPECT_EQ(runThorough({"aaaacccc", "ccccgggg", "ggggaaaa"}, 4, 2, 1, 1, 1).report.coverBound, 0);
+}
+
+// On small random inputs the cover bound never exceeds the least cover by
+// l_min-mers, found here by trying every choice of holder sets, and the
+// sequences without a plain l_min-mer count one each.
+TEST_F(ConflictBound, CoverBoundNeverExceedsTheLeastCover) {
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const int count = 2 + static_cast<int>(random() % 6);
+        const int32_t window = 2 + static_cast<int32_t>(random() % 2);
+        std::vector<std::string> sequences;
+        for (int s = 0; s < count; ++s) {
+            std::string text;
+            const int length = window + static_cast<int>(random() % 6);
+            // Mostly a and c, so that windows are shared; now and then an n.
+            for (int i = 0; i < length; ++i) text += random() % 12 == 0 ? 'n' : "aacg"[random() % 4];
+            sequences.push_back(text);
+        }
+        // Holder sets of every plain window, as bit masks.
+        std::map<std::string, uint32_t> holders;
+        uint32_t held = 0;
+        for (int s = 0; s < count; ++s)
+            for (size_t p = 0; p + window <= sequences[s].size(); ++p) {
+                const std::string word = sequences[s].substr(p, static_cast<size_t>(window));
+                if (word.find('n') != std::string::npos) continue;
+                holders[word] |= 1u << s;
+                held |= 1u << s;
+            }
+        std::vector<uint32_t> sets;
+        for (const auto& entry : holders) sets.push_back(entry.second);
+        int least = 1000;
+        for (uint32_t choice = 0; choice < (1u << sets.size()) && sets.size() <= 16; ++choice) {
+            uint32_t covered = 0;
+            for (size_t k = 0; k < sets.size(); ++k)
+                if ((choice >> k) & 1u) covered |= sets[k];
+            if (covered == held) least = std::min(least, __builtin_popcount(choice));
+        }
+        if (sets.size() > 16) continue;
+        least += count - __builtin_popcount(held);
+        auto store = std::make_unique<ProfileStore>();
+        fillStoreFromLetters(*store, sequences, window, 1);
+        const int32_t bound = windowCoverBound(*store, SearchDeadline{});
+        EXPECT_GE(bound, 1);
+        EXPECT_LE(bound, least);
     }
 }
 
