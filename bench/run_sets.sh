@@ -14,11 +14,8 @@
 # REFERENCE=0 skips the reference runs (no ratios then).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-data=${1:-../shared/data}
-[ -d "$data" ] || data=tests/data/sets
-shift || true
-params=("$@")
-[ ${#params[@]} -gt 0 ] || params=(20:256 15:1)
+default_params=(20:256 15:1)
+source bench/sets_arguments.sh
 read -r -a threads <<<"${THREADS:-1 $(nproc)}"
 reference=${REFERENCE:-1}
 

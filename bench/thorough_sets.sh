@@ -15,11 +15,8 @@
 # its seed (default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-data=${1:-../shared/data}
-[ -d "$data" ] || data=tests/data/sets
-shift || true
-params=("$@")
-[ ${#params[@]} -gt 0 ] || params=(20:256 20:4 15:1)
+default_params=(20:256 20:4 15:1)
+source bench/sets_arguments.sh
 budget=${BUDGET:-60}
 seed=${SEED:-1}
 threads=${THREADS:-$(nproc)}
