@@ -10,7 +10,7 @@ namespace {
 
 // Beyond these the bound is not tried: the windows of all sequences, and the
 // simplex tableau (rows x columns doubles).
-constexpr int64_t MAX_WINDOWS = int64_t{4} * 1000 * 1000;
+constexpr int64_t MAX_WINDOWS = int64_t{1} * 1000 * 1000;
 constexpr int64_t MAX_TABLEAU = int64_t{4} * 1000 * 1000;
 constexpr int32_t MAX_PIVOTS = 100000;
 constexpr double EPSILON = 1e-9;
