@@ -67,6 +67,16 @@ bool parseDecimal(const std::string& text, double& value) {
     return true;
 }
 
+// The whole text as a decimal whole number from min to max, or false.
+bool parseWholeNumber(const std::string& text, long long min, long long max, long long& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || parsed < min || parsed > max) return false;
+    value = parsed;
+    return true;
+}
+
 // A concentration: at least 0 (above 0 where it must be), at most 1e6.
 bool parseConcentration(const std::string& text, bool positive, double& value) {
     double parsed = 0.0;
@@ -143,10 +153,8 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
 
     options.threads = defaultThreads();
     if (app.count("--threads") > 0) {
-        char* end = nullptr;
-        errno = 0;
-        const long value = std::strtol(threadsText.c_str(), &end, 10);
-        if (threadsText.empty() || *end != '\0' || errno != 0 || value < 1 || value > 1024)
+        long long value = 0;
+        if (!parseWholeNumber(threadsText, 1, 1024, value))
             return optionError("--threads takes a whole number from 1 to 1024, not '" + threadsText + "'");
         options.threads = static_cast<int32_t>(value);
     }
@@ -171,10 +179,8 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.seed = value;
     }
     if (app.count("--restarts") > 0) {
-        char* end = nullptr;
-        errno = 0;
-        const long long value = std::strtoll(restartsText.c_str(), &end, 10);
-        if (restartsText.empty() || *end != '\0' || errno != 0 || value < 1 || value > 1000000000)
+        long long value = 0;
+        if (!parseWholeNumber(restartsText, 1, 1000000000, value))
             return optionError("--restarts takes a whole number from 1 to 1000000000, not '" + restartsText + "'");
         options.restarts = value;
     }

@@ -44,6 +44,18 @@ struct CliqueSearch {
                                   store.degeneracyLimitBits, areas[thread]->alignment);
     }
 
+    // Runs task(index, thread) for index 0 .. count-1 on the pool, a batch at
+    // a time; false when the deadline passed first.
+    template <typename Task>
+    bool runBatched(size_t count, const Task& task) {
+        for (size_t first = 0; first < count; first += PAIR_BATCH) {
+            if (deadline.passed()) return false;
+            const auto items = static_cast<int32_t>(std::min<size_t>(PAIR_BATCH, count - first));
+            pool.run(items, [&](int32_t item, int32_t thread) { task(first + static_cast<size_t>(item), thread); });
+        }
+        return true;
+    }
+
     // The candidates that conflict with v, in their order; false when the
     // deadline passed or the cells ran out first.
     bool keepConflicting(std::vector<int32_t>& candidates, int32_t v) {
@@ -51,14 +63,10 @@ struct CliqueSearch {
         for (int32_t c : candidates) cost += cells(v, c);
         if (!spend(cost)) return false;
         std::vector<uint8_t> conflicts(candidates.size(), 0);
-        for (size_t first = 0; first < candidates.size(); first += PAIR_BATCH) {
-            if (deadline.passed()) return false;
-            const int32_t count = static_cast<int32_t>(std::min<size_t>(PAIR_BATCH, candidates.size() - first));
-            pool.run(count, [&](int32_t item, int32_t thread) {
-                const size_t k = first + static_cast<size_t>(item);
-                conflicts[k] = candidates[k] != v && conflict(v, candidates[k], thread) ? 1 : 0;
-            });
-        }
+        const bool done = runBatched(candidates.size(), [&](size_t k, int32_t thread) {
+            conflicts[k] = candidates[k] != v && conflict(v, candidates[k], thread) ? 1 : 0;
+        });
+        if (!done) return false;
         size_t kept = 0;
         for (size_t k = 0; k < candidates.size(); ++k)
             if (conflicts[k] != 0) candidates[kept++] = candidates[k];
@@ -71,18 +79,14 @@ struct CliqueSearch {
     void finishByCounts(std::vector<int32_t> candidates, std::vector<int32_t>& clique) {
         const size_t m = candidates.size();
         std::vector<uint8_t> matrix(m * m, 0);
-        for (size_t first = 0; first < m; first += PAIR_BATCH) {
-            if (deadline.passed()) return;
-            const int32_t count = static_cast<int32_t>(std::min<size_t>(PAIR_BATCH, m - first));
-            pool.run(count, [&](int32_t item, int32_t thread) {
-                const size_t a = first + static_cast<size_t>(item);
-                for (size_t b = a + 1; b < m; ++b) {
-                    const uint8_t c = conflict(candidates[a], candidates[b], thread) ? 1 : 0;
-                    matrix[a * m + b] = c;
-                    matrix[b * m + a] = c;
-                }
-            });
-        }
+        const bool done = runBatched(m, [&](size_t a, int32_t thread) {
+            for (size_t b = a + 1; b < m; ++b) {
+                const uint8_t c = conflict(candidates[a], candidates[b], thread) ? 1 : 0;
+                matrix[a * m + b] = c;
+                matrix[b * m + a] = c;
+            }
+        });
+        if (!done) return;
         // Conflicts of each candidate among those left, kept up to date as
         // candidates leave: O(m^2) in all.
         std::vector<int64_t> conflicts(m, 0);
