@@ -19,6 +19,7 @@ struct RunOptions {
     std::string maxTimeText;           // the budget as the user wrote it
     std::string detailsFile;           // empty: no details file
     std::string oligosFile;            // empty: no oligos file
+    int32_t oligosPerPrimer = 20;      // windows listed per primer; 0: every one
     // Conditions of the melting temperatures in the oligos file.
     double monovalentMilliMolar = 50.0;
     double divalentMilliMolar = 1.5;

@@ -98,14 +98,10 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
         if (!readSequenceFile(fields.input_file.c_str(), fields.l_min, sequences)) return EXIT_RUN_FAILURE;
         // The first letter without a code, in file order, ends the run before
         // the report file is touched.
-        for (int32_t i = 0; i < sequences.sequenceCount; ++i) {
-            uint8_t* letters = sequences.sequenceBuffers[i].data();
-            const int32_t bad = findUnrecognisedLetter(letters, sequences.sequenceLengths[i]);
-            if (bad >= 0) {
-                showMessage(TITLE_INPUT_FORMAT, unrecognisedLetterMessage(letters[bad]));
-                return EXIT_RUN_FAILURE;
-            }
-            encodeSequence(letters, sequences.sequenceLengths[i]);
+        std::string letterMessage;
+        if (!encodeSequences(sequences, letterMessage)) {
+            showMessage(TITLE_INPUT_FORMAT, letterMessage);
+            return EXIT_RUN_FAILURE;
         }
         const double degeneracyLimitBits = limitBitsForDegeneracy(fields.d_max);
         setupProfileStore(*store, sequences.sequenceBuffers, sequences.sequenceLengths, sequences.sequenceCount,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "codes/base_codes.hpp"
 #include "driver/messages.hpp"
 #include "driver/platform.hpp"
 #include "limits.hpp"
@@ -102,6 +103,19 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
     if (std::ferror(in)) return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
     if (data.sequenceCount == 0) return fail(TITLE_INPUT_FORMAT, MSG_NO_SEQUENCES);
     if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
+    return true;
+}
+
+bool encodeSequences(SequenceData& data, std::string& message) {
+    for (int32_t i = 0; i < data.sequenceCount; ++i) {
+        uint8_t* letters = data.sequenceBuffers[i].data();
+        const int32_t bad = findUnrecognisedLetter(letters, data.sequenceLengths[i]);
+        if (bad >= 0) {
+            message = unrecognisedLetterMessage(letters[bad]);
+            return false;
+        }
+        encodeSequence(letters, data.sequenceLengths[i]);
+    }
     return true;
 }
 

@@ -26,6 +26,11 @@ bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data)
 // The same rules on an open stream, read to its end; the caller closes it.
 bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data);
 
+// Encodes every sequence's letters to base masks in place, in file order.
+// At the first letter without a code returns false with the text of its
+// message in `message`; the sequences are then not to be used.
+bool encodeSequences(SequenceData& data, std::string& message);
+
 // The reader's case folding: a character below 'a' as a signed byte gets 32
 // added, modulo 256 ('A' -> 'a', '-' -> 'M', bytes 128..255 shift as well).
 inline uint8_t foldCharacter(uint8_t c) {
