@@ -8,6 +8,7 @@ inline constexpr int EXIT_SUCCESS_STATUS = 0;
 inline constexpr int EXIT_RUN_FAILURE = 1;   // input, format, letter, output, memory
 inline constexpr int EXIT_USAGE_FAILURE = 2; // command line and parameters
 inline constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C, after the report of what was found
+inline constexpr int EXIT_SIGNAL_BASE = 128;  // plus the signal's number: SIGTERM 143, SIGHUP 129
 
 inline constexpr const char* TITLE_COMMAND_LINE = "VORNE Command Line Unsuitable";
 inline constexpr const char* TITLE_PARAMETER = "VORNE Unsuitable input parameter";
@@ -15,6 +16,9 @@ inline constexpr const char* TITLE_INPUT_FORMAT = "VORNE Unsuitable input file f
 inline constexpr const char* TITLE_MEMORY = "VORNE Insufficient memory";
 inline constexpr const char* TITLE_CUT_SHORT = "VORNE Search cut short";
 inline constexpr const char* TITLE_THOROUGH = "VORNE Thorough search";
+inline constexpr const char* TITLE_THREADS = "VORNE Fewer threads";
+inline constexpr const char* TITLE_OLIGOS_SKIPPED = "VORNE Oligos file skipped";
+inline constexpr const char* TITLE_INTERNAL = "VORNE Internal error";
 
 // "\n\r": line feed then carriage return, in that order.
 inline constexpr const char* MSG_USAGE =
@@ -48,15 +52,37 @@ inline constexpr const char* MSG_OLIGOS_NOT_WRITTEN = "Cannot write the oligos f
 inline constexpr const char* MSG_TIME_BUDGET_SPENT =
     "Time budget of %s s spent; the report holds the best primer set found so far ";
 inline constexpr const char* MSG_INTERRUPTED = "Interrupted; the report holds the best primer set found so far ";
+inline constexpr const char* MSG_TERMINATED = "Terminated; the report holds the best primer set found so far ";
+inline constexpr const char* MSG_HUNG_UP = "Hung up; the report holds the best primer set found so far ";
 
-// Primers found, sequences, the depth-first search's primers, the lower
-// bound, "proven optimal" or "not proven optimal", restarts, seed, seconds.
+// "N primers for M sequences", then the depth-first search's primers, the
+// lower bound (a number, or "not computed"), "proven optimal" or "not proven
+// optimal", restarts, seed, seconds.
 inline constexpr const char* MSG_THOROUGH_SUMMARY =
-    "%d primers for %d sequences (depth-first search: %d); lower bound %d, %s; %s restarts, seed %s, %s s";
+    "%s (depth-first search: %d); lower bound %s, %s; %s restarts, seed %s, %s s";
 inline constexpr const char* TEXT_PROVEN_OPTIMAL = "proven optimal";
 inline constexpr const char* TEXT_NOT_PROVEN_OPTIMAL = "not proven optimal";
+inline constexpr const char* TEXT_BOUND_NOT_COMPUTED = "not computed";
+
+// Started, asked for, started.
+inline constexpr const char* MSG_FEWER_THREADS =
+    "Only %d of the %d threads asked for could be started; the run goes on with %d";
+
+// Two of the run's paths name one file: "The output file and the input file
+// are the same file: PATH".
+inline constexpr const char* MSG_SAME_FILE = "The %s and the %s are the same file: %s";
+inline constexpr const char* NAME_INPUT_FILE = "input file";
+inline constexpr const char* NAME_OUTPUT_FILE = "output file";
+inline constexpr const char* NAME_DETAILS_FILE = "details file";
+inline constexpr const char* NAME_OLIGOS_FILE = "oligos file";
+
+inline constexpr const char* MSG_OLIGOS_SKIPPED =
+    "Interrupted while the oligos were computed; the report is written, the oligos file is left as it was";
 
 inline constexpr const char* MSG_SEQUENCE_MEMORY = "Cannot allocate memory for the sequences";
 inline constexpr const char* MSG_SEARCH_MEMORY = "Cannot allocate memory for the search";
+inline constexpr const char* MSG_OUTPUT_MEMORY = "Cannot allocate memory for the output files";
+inline constexpr const char* MSG_OLIGOS_MEMORY = "Cannot allocate memory for the oligos file";
+inline constexpr const char* MSG_MEMORY = "Cannot allocate memory";
 
 }  // namespace vorne

@@ -39,23 +39,58 @@ void writeStatus(std::string_view text) {
 }
 
 namespace {
-std::atomic<bool>* interruptFlag = nullptr;
 
-extern "C" void onInterrupt(int) {
-    // Lock-free store: safe in a signal handler.
-    if (interruptFlag) interruptFlag->store(true);
+constexpr int STOP_SIGNAL_NUMBERS[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<StopSignals*> stopSignals{nullptr};
+
+// Only lock-free atomic stores, sigaction and raise: all async-signal-safe.
+extern "C" void onStopSignal(int number) {
+    StopSignals* signals = stopSignals.load();
+    if (!signals) return;
+    if (signals->outputs.load()) {
+        int none = 0;
+        signals->firstSignal.compare_exchange_strong(none, number);
+        signals->stop.store(true);
+        signals->skipRest.store(true);
+        return;
+    }
+    if (!signals->stop.load()) {
+        signals->firstSignal.store(number);
+        signals->stop.store(true);
+        return;
+    }
+    // A second signal while searching: what an unhandled one does. The
+    // signal is blocked while this handler runs and arrives once it returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    raise(number);
 }
+
 }  // namespace
 
-void catchFirstInterrupt(std::atomic<bool>& flag) {
-    interruptFlag = &flag;
+void catchStopSignals(StopSignals& signals) {
+    stopSignals.store(&signals);
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // After the first delivery the default action is back: a second Ctrl-C
-    // ends the process at once.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
+    for (int number : STOP_SIGNAL_NUMBERS) sigaddset(&action.sa_mask, number);
+    for (int number : STOP_SIGNAL_NUMBERS) {
+        // Under nohup a hang-up is ignored, and stays so.
+        struct sigaction current {};
+        if (number == SIGHUP && sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(number, &action, nullptr);
+    }
+}
+
+void releaseStopSignals() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int number : STOP_SIGNAL_NUMBERS) sigaction(number, &fallback, nullptr);
+    stopSignals.store(nullptr);
 }
 
 void beep() {

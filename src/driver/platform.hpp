@@ -28,9 +28,23 @@ bool standardErrorIsTerminal();
 // Writes text to standard error as it stands (no title, no line end).
 void writeStatus(std::string_view text);
 
-// From now on the first Ctrl-C (SIGINT) sets the flag and the second ends
-// the process at once, as an unhandled Ctrl-C does.
-void catchFirstInterrupt(std::atomic<bool>& flag);
+// What the signals that end a run (SIGINT, SIGTERM, SIGHUP) have asked for.
+// The handler only stores into these lock-free atomics.
+struct StopSignals {
+    std::atomic<bool> stop{false};       // the search is to stop and write what it has
+    std::atomic<int> firstSignal{0};     // the number of the first such signal, 0 for none
+    std::atomic<bool> outputs{false};    // the search is over; outputs are being written
+    std::atomic<bool> skipRest{false};   // a signal came while writing: skip the outputs not yet begun
+};
+
+// From now on the first SIGINT, SIGTERM or SIGHUP sets `stop` and records
+// its number. A further one during the search ends the process at once, as
+// an unhandled signal does; once `outputs` is set, any of them only sets
+// `skipRest`, so that what is being written is never cut.
+void catchStopSignals(StopSignals& signals);
+
+// The default actions again; `signals` is no longer touched.
+void releaseStopSignals();
 
 // Monotonic milliseconds; differences are taken in unsigned 32-bit so one
 // wrap of the counter still gives the right duration.

@@ -22,9 +22,10 @@ void loadSide(const PrimerProfile& profile, int32_t& length, BaseMask* residues,
 // result of the first one is held for placeSequence.
 void evaluateAhead(SearchState& state, int32_t depth, int32_t first, int32_t count) {
     ProfileStore& store = state.store;
-    if (!state.pool) {
-        state.pool = std::make_unique<WorkerPool>(state.threads);
-        for (int32_t t = 0; t < state.threads; ++t) state.threadAreas.push_back(std::make_unique<PlacementArea>());
+    if (!state.pool) state.pool = std::make_unique<WorkerPool>(state.threads);
+    if (!state.batchFirst) {
+        for (int32_t t = 0; t < state.pool->threads(); ++t)
+            state.threadAreas.push_back(std::make_unique<PlacementArea>());
         state.batchFirst = std::make_unique<MergedProfile>();
     }
     std::vector<int8_t>& verdicts = state.verdicts[depth];

@@ -1,5 +1,8 @@
 #include "search/worker_pool.hpp"
 
+#include <new>
+#include <system_error>
+
 namespace vorne {
 
 namespace {
@@ -21,7 +24,15 @@ inline int32_t itemOf(uint64_t claim) { return static_cast<int32_t>(claim & 0xff
 }  // namespace
 
 WorkerPool::WorkerPool(int32_t threads) {
-    for (int32_t t = 1; t < threads; ++t) workers_.emplace_back([this, t] { work(t); });
+    for (int32_t t = 1; t < threads; ++t) {
+        try {
+            workers_.emplace_back([this, t] { work(t); });
+        } catch (const std::system_error&) {
+            break;  // a process or memory limit: go on with the threads there are
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
 }
 
 WorkerPool::~WorkerPool() {

@@ -21,6 +21,9 @@ namespace vorne {
 // threads than cores that could take a whole time slice.
 class WorkerPool {
 public:
+    // Starts threads - 1 workers, or as many as the system lets it start
+    // (threads() says how many it has); never throws for a thread that could
+    // not be created.
     explicit WorkerPool(int32_t threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;

@@ -4,25 +4,46 @@
 
 #include <signal.h>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace vorne {
 namespace {
 
-// The first Ctrl-C only sets the flag; the second ends the process as an
-// unhandled Ctrl-C does.
-TEST(PlatformDeathTest, SecondInterruptEndsTheProcess) {
+// While the search runs, the first stop signal only asks it to stop; a second
+// ends the process as an unhandled signal does.
+TEST(PlatformDeathTest, SecondSignalDuringTheSearchEndsTheProcess) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                static StopSignals signals;
+                catchStopSignals(signals);
+                raise(number);
+                if (!signals.stop.load() || signals.firstSignal.load() != number) std::exit(3);
+                raise(SIGINT);
+                std::exit(4);
+            },
+            ::testing::KilledBySignal(SIGINT), "")
+            << number;
+    }
+}
+
+// Once the outputs are being written no signal ends the process: each one
+// asks to skip what has not begun, and the first one's number is kept.
+TEST(PlatformDeathTest, SignalsWhileWritingOnlySkipTheRest) {
     EXPECT_EXIT(
         {
-            std::atomic<bool> interrupted{false};
-            catchFirstInterrupt(interrupted);
+            static StopSignals signals;
+            catchStopSignals(signals);
+            raise(SIGTERM);
+            signals.outputs.store(true);
+            if (signals.skipRest.load()) std::exit(3);
             raise(SIGINT);
-            if (!interrupted.load()) std::exit(3);
-            raise(SIGINT);
-            std::exit(4);
+            raise(SIGHUP);
+            if (!signals.skipRest.load() || signals.firstSignal.load() != SIGTERM) std::exit(4);
+            releaseStopSignals();
+            std::exit(5);
         },
-        ::testing::KilledBySignal(SIGINT), "");
+        ::testing::ExitedWithCode(5), "");
 }
 
 }  // namespace
