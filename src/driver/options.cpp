@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +29,8 @@ constexpr const char* HELP_TEXT =
     "Options:\n"
     "  -h, --help              show this help and exit\n"
     "      --version           show the version and exit\n"
-    "  -t, --threads N         threads for the search, 1 to 1024 (default: all cores)\n"
+    "  -t, --threads N         threads for the search, 1 to 1024 (default: one for\n"
+    "                          each CPU the process may run on)\n"
     "      --progress          show the search's status line on standard error even\n"
     "                          when it is not a terminal\n"
     "      --max-time SECONDS  stop the search after SECONDS and write the best\n"
@@ -41,6 +45,9 @@ constexpr const char* HELP_TEXT =
     "      --details FILE      also write which primer each sequence went into (TSV)\n"
     "      --oligos FILE       also write every primer window to order, with its\n"
     "                          degeneracy, GC content and melting temperature (TSV)\n"
+    "      --oligos-per-primer N\n"
+    "                          the oligos file lists the best N windows of each\n"
+    "                          primer, 1 to 1000000, or all (default 20)\n"
     "      --monovalent MM     monovalent cations for the melting temperature, mM\n"
     "                          (default 50)\n"
     "      --divalent MM       divalent cations (Mg2+), mM (default 1.5)\n"
@@ -57,22 +64,38 @@ OptionsOutcome optionError(const std::string& text) {
     return OptionsOutcome::ExitUsage;
 }
 
-// The whole text as a finite decimal number, or false.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The whole text as a finite decimal number, or false. It must begin with a
+// digit or a point: strtod would also take leading white space, a sign,
+// "inf", "nan" and hexadecimal.
 bool parseDecimal(const std::string& text, double& value) {
+    if (text.empty() || !(isDigit(text[0]) || text[0] == '.') || text.find_first_of("xX") != std::string::npos)
+        return false;
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed)) return false;
+    if (*end != '\0' || errno != 0 || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+// The whole text as decimal digits alone, at most max, or false (strtoull
+// would also take leading white space and a sign, and wrap a minus round).
+bool parseDigits(const std::string& text, unsigned long long max, unsigned long long& value) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return false;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0 || parsed > max) return false;
     value = parsed;
     return true;
 }
 
 // The whole text as a decimal whole number from min to max, or false.
-bool parseWholeNumber(const std::string& text, long long min, long long max, long long& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || parsed < min || parsed > max) return false;
+bool parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,
+                      unsigned long long& value) {
+    unsigned long long parsed = 0;
+    if (!parseDigits(text, max, parsed) || parsed < min) return false;
     value = parsed;
     return true;
 }
@@ -80,14 +103,42 @@ bool parseWholeNumber(const std::string& text, long long min, long long max, lon
 // A concentration: at least 0 (above 0 where it must be), at most 1e6.
 bool parseConcentration(const std::string& text, bool positive, double& value) {
     double parsed = 0.0;
-    if (!parseDecimal(text, parsed) || parsed < 0.0 || (positive && parsed == 0.0) || parsed > 1.0e6) return false;
+    if (!parseDecimal(text, parsed) || (positive && parsed == 0.0) || parsed > 1.0e6) return false;
     value = parsed;
     return true;
 }
 
+// The CPUs this process may run on (taskset, a cpuset), not all of the
+// machine's: threads beyond them would only take turns.
 int32_t defaultThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int32_t>(cores > 1024 ? 1024 : cores);
+    int32_t cpus = 0;
+#if defined(__linux__)
+    // The kernel refuses a mask smaller than its own; grow it until it fits.
+    for (int size = 1024; size <= (1 << 20); size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (set == nullptr) break;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set);
+        const bool known = sched_getaffinity(0, bytes, set) == 0;
+        const bool maskTooSmall = !known && errno == EINVAL;
+        if (known) cpus = CPU_COUNT_S(bytes, set);
+        CPU_FREE(set);
+        if (!maskTooSmall) break;
+    }
+#endif
+    if (cpus <= 0) cpus = static_cast<int32_t>(std::min(std::thread::hardware_concurrency(), 1024u));
+    return std::clamp(cpus, 1, 1024);
+}
+
+// Where a valued option was given more than once, its message; else empty.
+// Which of two values was meant cannot be told, so neither is taken. (A flag
+// given twice means what it means once and is accepted.)
+std::string repeatedOption(const CLI::App& app, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const size_t count = app.count(name);
+        if (count > 1) return name + " was given " + (count == 2 ? "twice" : std::to_string(count) + " times");
+    }
+    return {};
 }
 
 }  // namespace
@@ -100,32 +151,42 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     app.set_help_flag();
     bool help = false;
     bool version = false;
-    std::string threadsText;
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
-    app.add_option("-t,--threads", threadsText);
     app.add_flag("--progress", options.progress);
-    app.add_option("--max-time", options.maxTimeText);
+    std::string threadsText;
     std::string searchText;
     std::string seedText;
     std::string restartsText;
-    app.add_option("--search", searchText);
-    app.add_option("--seed", seedText);
-    app.add_option("--restarts", restartsText);
-    app.add_option("--details", options.detailsFile);
-    app.add_option("--oligos", options.oligosFile);
+    std::string perPrimerText;
     struct Concentration {
         const char* name;
+        const char* unit;
         bool positive;
         double* value;
         std::string text;
     } concentrations[] = {
-        {"--monovalent", false, &options.monovalentMilliMolar, {}},
-        {"--divalent", false, &options.divalentMilliMolar, {}},
-        {"--dntp", false, &options.dntpMilliMolar, {}},
-        {"--oligo-concentration", true, &options.oligoNanoMolar, {}},
+        {"--monovalent", "mM", false, &options.monovalentMilliMolar, {}},
+        {"--divalent", "mM", false, &options.divalentMilliMolar, {}},
+        {"--dntp", "mM", false, &options.dntpMilliMolar, {}},
+        {"--oligo-concentration", "nM", true, &options.oligoNanoMolar, {}},
     };
-    for (Concentration& c : concentrations) app.add_option(c.name, c.text);
+    // Every option that takes a value, by its long name. Each keeps all the
+    // values it is given, so that a repetition can be named below (CLI11
+    // would only call it a mismatch).
+    std::vector<std::string> valued;
+    const auto addValued = [&](const char* names, std::string& text) {
+        valued.push_back(app.add_option(names, text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->get_name());
+    };
+    addValued("-t,--threads", threadsText);
+    addValued("--max-time", options.maxTimeText);
+    addValued("--search", searchText);
+    addValued("--seed", seedText);
+    addValued("--restarts", restartsText);
+    addValued("--details", options.detailsFile);
+    addValued("--oligos", options.oligosFile);
+    addValued("--oligos-per-primer", perPrimerText);
+    for (Concentration& c : concentrations) addValued(c.name, c.text);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -150,19 +211,21 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     } else if (!fields.empty() && fields.front().size() > 1 && fields.front()[0] == '-') {
         return optionError("Unknown option " + fields.front());
     }
+    if (const std::string repeated = repeatedOption(app, valued); !repeated.empty()) return optionError(repeated);
 
     options.threads = defaultThreads();
     if (app.count("--threads") > 0) {
-        long long value = 0;
+        unsigned long long value = 0;
         if (!parseWholeNumber(threadsText, 1, 1024, value))
             return optionError("--threads takes a whole number from 1 to 1024, not '" + threadsText + "'");
         options.threads = static_cast<int32_t>(value);
     }
     if (app.count("--max-time") > 0) {
         double seconds = 0.0;
-        // Up to 49 days, the range of the millisecond counter.
+        // Up to 46 days, within the 49 days of the millisecond counter.
         if (!parseDecimal(options.maxTimeText, seconds) || !(seconds > 0.0) || seconds > 4.0e6)
-            return optionError("--max-time takes a positive number of seconds, not '" + options.maxTimeText + "'");
+            return optionError("--max-time takes a number of seconds above 0, up to 4000000, not '" +
+                               options.maxTimeText + "'");
         options.maxMilliseconds = static_cast<uint32_t>(std::ceil(seconds * 1000.0));
     }
     if (app.count("--search") > 0) {
@@ -171,18 +234,16 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.thorough = searchText == "thorough";
     }
     if (app.count("--seed") > 0) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long value = std::strtoull(seedText.c_str(), &end, 10);
-        if (seedText.empty() || seedText[0] == '-' || *end != '\0' || errno != 0)
+        unsigned long long value = 0;
+        if (!parseDigits(seedText, UINT64_MAX, value))
             return optionError("--seed takes a whole number from 0 to 18446744073709551615, not '" + seedText + "'");
         options.seed = value;
     }
     if (app.count("--restarts") > 0) {
-        long long value = 0;
+        unsigned long long value = 0;
         if (!parseWholeNumber(restartsText, 1, 1000000000, value))
             return optionError("--restarts takes a whole number from 1 to 1000000000, not '" + restartsText + "'");
-        options.restarts = value;
+        options.restarts = static_cast<int64_t>(value);
     }
     if ((app.count("--seed") > 0 || app.count("--restarts") > 0) && !options.thorough)
         return optionError(std::string(app.count("--seed") > 0 ? "--seed" : "--restarts") +
@@ -195,10 +256,20 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
             return optionError(std::string(fileOption) + " takes a file name");
     }
+    if (app.count("--oligos-per-primer") > 0) {
+        unsigned long long value = 0;
+        if (perPrimerText == "all")
+            value = 0;
+        else if (!parseWholeNumber(perPrimerText, 1, 1000000, value))
+            return optionError("--oligos-per-primer takes a whole number from 1 to 1000000 or all, not '" +
+                               perPrimerText + "'");
+        if (app.count("--oligos") == 0) return optionError("--oligos-per-primer needs --oligos");
+        options.oligosPerPrimer = static_cast<int32_t>(value);
+    }
     for (const Concentration& c : concentrations) {
         if (app.count(c.name) > 0 && !parseConcentration(c.text, c.positive, *c.value))
-            return optionError(std::string(c.name) + " takes a concentration, a number " +
-                               (c.positive ? "above 0" : "from 0") + ", not '" + c.text + "'");
+            return optionError(std::string(c.name) + " takes a concentration in " + c.unit + ", a number " +
+                               (c.positive ? "above 0, up" : "from 0") + " to 1000000, not '" + c.text + "'");
     }
     return OptionsOutcome::Run;
 }

@@ -13,7 +13,7 @@ inline constexpr const char* VORNE_VERSION_TEXT = "vorne 0.1.0";
 inline constexpr uint32_t THOROUGH_DEFAULT_MILLISECONDS = 60000;
 
 struct RunOptions {
-    int32_t threads = 1;
+    int32_t threads = 1;               // parseOptions: one per CPU the process may run on, at most 1024
     bool progress = false;             // status line even when stderr is no terminal
     uint32_t maxMilliseconds = 0;      // search time budget; 0: none
     std::string maxTimeText;           // the budget as the user wrote it
@@ -40,7 +40,10 @@ enum class OptionsOutcome { Run, ExitSuccess, ExitUsage };
 
 // Parses the options GNU style up to the first field or "--"; the rest of the
 // arguments go to fields untouched. Help and version are printed here; an
-// option error has its message shown.
+// option error has its message shown. Numbers are plain decimal digits (and
+// a point and an exponent where decimals are allowed): no white space, no
+// sign. An option that takes a value may be given once; a flag given twice
+// means what it means once.
 OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& options, std::vector<std::string>& fields);
 
 }  // namespace vorne

@@ -230,7 +230,8 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     }
     // An input that cannot be opened keeps its own message first; the reader
     // shows it. Only looked at here: a FIFO must not be opened twice.
-    for (size_t f = 1; f < files.size() && inputLooksReadable(fields.input_file); ++f) {
+    const bool outputsChecked = inputLooksReadable(fields.input_file);
+    for (size_t f = 1; outputsChecked && f < files.size(); ++f) {
         if (checkOutputPath(files[f].path) != OutputResult::Written) {
             showOutputFailure(files[f], OutputResult::NotOpened);
             return EXIT_RUN_FAILURE;

@@ -1,8 +1,11 @@
 // End-to-end tests of the options that may come before the four fields.
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <random>
@@ -11,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/generated_sets.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vorne_test {
@@ -20,26 +24,19 @@ const std::string kExample = std::string(VORNE_EXAMPLES) + "/cytb_apodemus_sylva
 
 // Sequences that share nothing: every placement into an existing primer is
 // refused, so at d_max 1 the search goes on for a long time.
-std::string unrelatedSequences(int count, int length) {
-    std::mt19937 random(2024);
-    std::string text;
-    for (int s = 0; s < count; ++s) {
-        text += ">r" + std::to_string(s) + "\n";
-        for (int i = 0; i < length; ++i) text += "acgt"[random() % 4];
-        text += '\n';
-    }
-    return text;
-}
 
 TEST(Options, HelpAndVersionGoToStandardOutput) {
     TempDir dir;
     RunResult help = runBinary({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.standardOutput.rfind("Usage: vorne [OPTIONS] [--] input_file l_min d_max output_file\n", 0), 0u);
-    for (const char* option : {"--threads", "--progress", "--max-time", "--details", "--search", "--seed", "--restarts"})
+    for (const char* option : {"--threads", "--progress", "--max-time", "--details", "--search", "--seed", "--restarts",
+                               "--oligos-per-primer"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
     EXPECT_EQ(help.standardError, "");
     EXPECT_EQ(runBinary({"-h"}, dir).standardOutput, help.standardOutput);
+    // A flag given twice means what it means once.
+    EXPECT_EQ(runBinary({"--help", "-h"}, dir).standardOutput, help.standardOutput);
 
     RunResult version = runBinary({"--version"}, dir);
     EXPECT_EQ(version.status, 0);
@@ -58,23 +55,59 @@ TEST(Options, ErrorsAreClearAndTouchNothing) {
         {{"--threads", "abc"}, "--threads takes a whole number from 1 to 1024, not 'abc'"},
         {{"--threads=1025"}, "--threads takes a whole number from 1 to 1024, not '1025'"},
         {{"-t", "4x"}, "--threads takes a whole number from 1 to 1024, not '4x'"},
-        {{"--max-time", "0"}, "--max-time takes a positive number of seconds, not '0'"},
-        {{"--max-time", "-1"}, "--max-time takes a positive number of seconds, not '-1'"},
-        {{"--max-time", "soon"}, "--max-time takes a positive number of seconds, not 'soon'"},
-        {{"--max-time", "nan"}, "--max-time takes a positive number of seconds, not 'nan'"},
+        // strtoll, strtoull and strtod skip leading white space and take a sign.
+        {{"-t", " 4"}, "--threads takes a whole number from 1 to 1024, not ' 4'"},
+        {{"-t", "+4"}, "--threads takes a whole number from 1 to 1024, not '+4'"},
+        {{"--max-time", "0"}, "--max-time takes a number of seconds above 0, up to 4000000, not '0'"},
+        {{"--max-time", "-1"}, "--max-time takes a number of seconds above 0, up to 4000000, not '-1'"},
+        {{"--max-time", "soon"}, "--max-time takes a number of seconds above 0, up to 4000000, not 'soon'"},
+        {{"--max-time", "nan"}, "--max-time takes a number of seconds above 0, up to 4000000, not 'nan'"},
+        {{"--max-time", "4000001"}, "--max-time takes a number of seconds above 0, up to 4000000, not '4000001'"},
+        {{"--max-time", " 1"}, "--max-time takes a number of seconds above 0, up to 4000000, not ' 1'"},
+        {{"--max-time", "+1"}, "--max-time takes a number of seconds above 0, up to 4000000, not '+1'"},
+        {{"--max-time", "0x10"}, "--max-time takes a number of seconds above 0, up to 4000000, not '0x10'"},
         {{"--oligos", ""}, "--oligos takes a file name"},
-        {{"--monovalent", "-5"}, "--monovalent takes a concentration, a number from 0, not '-5'"},
-        {{"--divalent", "x"}, "--divalent takes a concentration, a number from 0, not 'x'"},
-        {{"--dntp", "inf"}, "--dntp takes a concentration, a number from 0, not 'inf'"},
-        {{"--oligo-concentration", "0"}, "--oligo-concentration takes a concentration, a number above 0, not '0'"},
+        {{"--monovalent", "-5"}, "--monovalent takes a concentration in mM, a number from 0 to 1000000, not '-5'"},
+        {{"--monovalent", "1000001"},
+         "--monovalent takes a concentration in mM, a number from 0 to 1000000, not '1000001'"},
+        {{"--divalent", "x"}, "--divalent takes a concentration in mM, a number from 0 to 1000000, not 'x'"},
+        {{"--divalent", " 1.5"}, "--divalent takes a concentration in mM, a number from 0 to 1000000, not ' 1.5'"},
+        {{"--dntp", "inf"}, "--dntp takes a concentration in mM, a number from 0 to 1000000, not 'inf'"},
+        {{"--dntp", "+0.2"}, "--dntp takes a concentration in mM, a number from 0 to 1000000, not '+0.2'"},
+        {{"--oligo-concentration", "0"},
+         "--oligo-concentration takes a concentration in nM, a number above 0, up to 1000000, not '0'"},
+        {{"--oligo-concentration", "1e7"},
+         "--oligo-concentration takes a concentration in nM, a number above 0, up to 1000000, not '1e7'"},
         {{"--search", "fast"}, "--search takes specified or thorough, not 'fast'"},
         {{"--search", "thorough", "--seed", "-1"},
          "--seed takes a whole number from 0 to 18446744073709551615, not '-1'"},
         {{"--search", "thorough", "--seed", "18446744073709551616"},
          "--seed takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
+        // strtoull reads this as 2^64 - 1.
+        {{"--search", "thorough", "--seed", " -1"},
+         "--seed takes a whole number from 0 to 18446744073709551615, not ' -1'"},
         {{"--search", "thorough", "--restarts", "0"}, "--restarts takes a whole number from 1 to 1000000000, not '0'"},
+        {{"--search", "thorough", "--restarts", " 5"}, "--restarts takes a whole number from 1 to 1000000000, not ' 5'"},
         {{"--seed", "3"}, "--seed needs --search thorough"},
         {{"--search", "specified", "--restarts", "5"}, "--restarts needs --search thorough"},
+        {{"--oligos", "o.tsv", "--oligos-per-primer", "0"},
+         "--oligos-per-primer takes a whole number from 1 to 1000000 or all, not '0'"},
+        {{"--oligos", "o.tsv", "--oligos-per-primer", "1000001"},
+         "--oligos-per-primer takes a whole number from 1 to 1000000 or all, not '1000001'"},
+        {{"--oligos", "o.tsv", "--oligos-per-primer", " 5"},
+         "--oligos-per-primer takes a whole number from 1 to 1000000 or all, not ' 5'"},
+        {{"--oligos", "o.tsv", "--oligos-per-primer", "ALL"},
+         "--oligos-per-primer takes a whole number from 1 to 1000000 or all, not 'ALL'"},
+        {{"--oligos-per-primer", "5"}, "--oligos-per-primer needs --oligos"},
+        {{"--oligos-per-primer", "all", "--details", "d.tsv"}, "--oligos-per-primer needs --oligos"},
+        // Which of two values was meant cannot be told, even when they agree.
+        {{"-t", "4", "-t", "8"}, "--threads was given twice"},
+        {{"-t", "1", "--threads=1", "-t1"}, "--threads was given 3 times"},
+        {{"--details", "a.tsv", "--details=b.tsv"}, "--details was given twice"},
+        {{"--search", "thorough", "--search", "thorough"}, "--search was given twice"},
+        {{"--dntp", "1", "--dntp", "1"}, "--dntp was given twice"},
+        {{"--oligos", "o.tsv", "--oligos-per-primer", "all", "--oligos-per-primer", "3"},
+         "--oligos-per-primer was given twice"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -89,7 +122,7 @@ TEST(Options, ErrorsAreClearAndTouchNothing) {
         EXPECT_EQ(dir.workEntries(), (std::set<std::string>{"out.txt"}));
     }
     // An option missing its value, at the end of the line.
-    for (const std::string option : {"--details", "-t", "--max-time"}) {
+    for (const std::string option : {"--details", "-t", "--max-time", "--oligos-per-primer"}) {
         TempDir dir;
         RunResult run = runBinary({option}, dir);
         EXPECT_EQ(run.status, 2);
@@ -110,6 +143,11 @@ TEST(Options, LeaveTheReportUnchanged) {
         {"--oligos", "o.tsv", "--monovalent", "100", "--divalent", "0", "--dntp", "0.2", "--oligo-concentration", "50"},
         {"-t", "3", "--max-time=500", "--details=e.tsv", "--"},
         {"--search", "specified"},
+        // The limits themselves are accepted.
+        {"--max-time", "4000000"},
+        {"--oligos", "p.tsv", "--oligos-per-primer", "1", "--monovalent", "1000000", "--oligo-concentration", "1e6"},
+        {"--oligos", "q.tsv", "--oligos-per-primer=1000000"},
+        {"--oligos", "r.tsv", "--oligos-per-primer", "all", "--max-time", ".5e3"},
     };
     for (const auto& options : optionSets) {
         std::vector<std::string> args = options;
@@ -120,6 +158,70 @@ TEST(Options, LeaveTheReportUnchanged) {
         EXPECT_EQ(run.standardError, "");
         EXPECT_EQ(withoutTime(readFile(dir / "out.txt")), expected) << options.front();
     }
+}
+
+// The threads of this process's running child, 0 once it has ended.
+int threadsOfChild() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        int parent = -1, threads = 0;
+        bool ended = false;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("State:", 0) == 0) ended = line.find_first_of("ZX") != std::string::npos;
+            if (line.rfind("PPid:", 0) == 0) parent = std::stoi(line.substr(5));
+            if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
+        }
+        if (parent == getpid()) return ended ? 0 : threads;
+    }
+    return 0;
+}
+
+// The most threads the binary ran at once, sampled until it ends.
+int peakThreads(const std::vector<std::string>& args, const TempDir& dir) {
+    RunningBinary run(args, dir);
+    int peak = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int threads; (threads = threadsOfChild()) > 0 && std::chrono::steady_clock::now() < deadline;) {
+        peak = std::max(peak, threads);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int signalNumber = 0;
+    EXPECT_EQ(run.wait(signalNumber), 0);
+    return peak;
+}
+
+// Without --threads, one thread for each CPU the process may run on (as
+// under taskset), not for each CPU of the machine. The child inherits the
+// test's CPU mask; the thorough search holds its threads until its budget
+// is spent (this set needs 0.03 s for the depth-first search, 1 s in the
+// Debug build, and has no proof of optimality to stop at).
+TEST(Options, DefaultThreadsFollowTheCpuMask) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) GTEST_SKIP() << "no CPU mask";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int cpus = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        CPU_SET(cpu, &two);
+        ++cpus;
+    }
+    struct RestoreMask {
+        cpu_set_t mask;
+        ~RestoreMask() { sched_setaffinity(0, sizeof mask, &mask); }
+    } restore{allowed};
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+
+    TempDir dir;
+    const std::vector<std::string> run = {"--search", "thorough", "--max-time", "2",
+                                          std::string(VORNE_TEST_DATA) + "/sets/its_cypripedioideae_orchids_94.fa",
+                                          "20", "256", "out.txt"};
+    std::vector<std::string> asManyArgs = {"-t", std::to_string(cpus)};
+    asManyArgs.insert(asManyArgs.end(), run.begin(), run.end());
+    const int asMany = peakThreads(asManyArgs, dir);
+    ASSERT_GE(asMany, cpus) << "the sampling missed the search's threads";
+    EXPECT_EQ(peakThreads(run, dir), asMany);
 }
 
 TEST(Options, DoubleDashLetsAFieldStartWithADash) {
@@ -219,6 +321,38 @@ TEST(Options, OligosMatchEveryAssignedSequenceOfARealSet) {
     EXPECT_EQ(sequences, 94);
 }
 
+// The header and the first perPrimer rows of each primer of a full oligos file.
+std::string bestRowsOfEachPrimer(const std::string& all, int perPrimer) {
+    std::istringstream rows(all);
+    std::string row;
+    std::getline(rows, row);
+    std::string kept = row + '\n';
+    std::map<std::string, int> listed;
+    while (std::getline(rows, row))
+        if (listed[row.substr(0, row.find('\t'))]++ < perPrimer) kept += row + '\n';
+    return kept;
+}
+
+// At 20 256 this set gives a primer of 1 window and one of 441.
+TEST(Options, OligosPerPrimerListsTheBestWindowsOfEach) {
+    TempDir dir;
+    const std::string input = std::string(VORNE_TEST_DATA) + "/sets/its_cypripedioideae_orchids_94.fa";
+    const auto oligos = [&](const std::vector<std::string>& perPrimer) {
+        std::vector<std::string> args = {"--oligos", "oligos.tsv"};
+        args.insert(args.end(), perPrimer.begin(), perPrimer.end());
+        for (const std::string& field : {input, std::string("20"), std::string("256"), std::string("out.txt")})
+            args.push_back(field);
+        RunResult run = runBinary(args, dir);
+        EXPECT_EQ(run.status, 0) << run.standardError;
+        return readFile(dir / "oligos.tsv");
+    };
+    const std::string all = oligos({"--oligos-per-primer", "all"});
+    ASSERT_GT(std::count(all.begin(), all.end(), '\n'), 1 + 1 + 20);
+    EXPECT_EQ(oligos({}), bestRowsOfEachPrimer(all, 20));
+    EXPECT_EQ(oligos({"--oligos-per-primer", "3"}), bestRowsOfEachPrimer(all, 3));
+    EXPECT_EQ(oligos({"--oligos-per-primer", "1000000"}), all);
+}
+
 TEST(Options, OligosFileFailures) {
     const struct {
         std::string input;
@@ -226,11 +360,13 @@ TEST(Options, OligosFileFailures) {
         std::string message;
         bool reportWritten;
     } cases[] = {
+        // A folder that is missing is found before the input is read.
         {">a\nacgtacgtacgt\n", "missing/oligos.tsv",
-         "VORNE Unsuitable input file format: Cannot open the oligos file for writing\n", true},
+         "VORNE Unsuitable input file format: Cannot open the oligos file for writing\n", false},
+        // A write that fails comes after the report, which stays written.
         {">a\nacgtacgtacgt\n", "/dev/full", "VORNE Unsuitable input file format: Cannot write the oligos file\n", true},
         {">a\nacg-tacgt\n", "oligos.tsv",
-         "VORNE Unsuitable input file format: Unrecognied character in input string: 'M'\n", false},
+         "VORNE Unsuitable input file format: Unrecognied character in input string: '-'\n", false},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -252,9 +388,11 @@ TEST(Options, DetailsFileFailures) {
         std::string message;
         bool reportWritten;
     } cases[] = {
+        // Found before the input is read.
         {good, "missing/details.tsv", 1, "VORNE Unsuitable input file format: Cannot open the details file for writing\n",
-         true},
-        {good, "/dev/full", 1, "VORNE Unsuitable input file format: Cannot write the details file\n", true},
+         false},
+        // The report and the details file are replaced together or not at all.
+        {good, "/dev/full", 1, "VORNE Unsuitable input file format: Cannot write the details file\n", false},
         // An earlier failure creates no details file.
         {">a\nacgu\n", "details.tsv", 1,
          "VORNE Unsuitable input file format: Unrecognied character in input string: 'u'\n", false},
