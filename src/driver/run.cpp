@@ -32,21 +32,6 @@ namespace vorne {
 
 namespace {
 
-// TEMPORARY until the streamed table lands in oligos/.
-struct OligoTableSettings {
-    TmConditions conditions;
-    int32_t windowsPerPrimer = 20;
-    WorkerPool* pool = nullptr;
-    const std::atomic<bool>* stop = nullptr;
-};
-enum class OligoTableOutcome { Written, Stopped, EmitFailed };
-OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableSettings& settings,
-                                  const std::function<bool(std::string_view)>& emit) {
-    const std::string text = formatOligoReport(findOligoWindows(store, settings.conditions));
-    if (settings.stop && settings.stop->load()) return OligoTableOutcome::Stopped;
-    return emit(text) ? OligoTableOutcome::Written : OligoTableOutcome::EmitFailed;
-}
-
 // "1 primer for 1 sequence", "9 primers for 340 sequences".
 std::string primersForSequences(int32_t primers, int32_t sequences) {
     return std::to_string(primers) + (primers == 1 ? " primer for " : " primers for ") + std::to_string(sequences) +

@@ -3,12 +3,16 @@
 // of the primer's sequences it matches.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "oligos/melting.hpp"
 #include "profile/profile_store.hpp"
+#include "search/worker_pool.hpp"
 
 namespace vorne {
 
@@ -34,11 +38,39 @@ inline constexpr uint64_t MAX_TM_VARIANTS = 4096;
 // The residues of the primers and sequences must still be masks. A window
 // matches a sequence at an offset where every sequence mask is a subset of
 // the window's mask at that place, so an n in a sequence matches only an n.
+// Holds every row at once: the simple form of writeOligoTable.
 std::vector<OligoWindow> findOligoWindows(const ProfileStore& store, const TmConditions& conditions);
 
 // The TSV text: a header line, then one line per window, in the given order.
 // GC and Tm with one decimal; over the variant cap tm_min holds
 // "not computed" and tm_mean, tm_max hold "-".
 std::string formatOligoReport(const std::vector<OligoWindow>& windows);
+
+struct OligoTableSettings {
+    TmConditions conditions;
+    int32_t windowsPerPrimer = 20;            // rows listed per primer, best first; 0: every admissible window
+    WorkerPool* pool = nullptr;               // nullptr: the calling thread alone
+    const std::atomic<bool>* stop = nullptr;  // when it becomes true, stop soon and return Stopped
+};
+
+enum class OligoTableOutcome { Written, Stopped, EmitFailed };
+
+// The table of findOligoWindows in the text of formatOligoReport, computed a
+// bounded block of primers at a time so that it never holds the whole table.
+// With windowsPerPrimer N > 0 each primer lists only its first N rows (in
+// the order of findOligoWindows), and only those are matched against the
+// sequences; with 0 the text is exactly formatOligoReport(findOligoWindows()).
+// The text does not depend on the pool's thread count.
+//
+// Hands the text to `emit` in pieces, in order: the header first, then the
+// rows primer by primer. `emit` returns false when its write failed; the
+// table then ends with EmitFailed and `emit` is not called again. A stop
+// request (checked before the header, between blocks and inside long work)
+// ends it with Stopped within a fraction of a second; what was emitted until
+// then is a prefix of the table. Same store requirements as
+// findOligoWindows; runs on the pool from the calling thread. Throws
+// std::bad_alloc.
+OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableSettings& settings,
+                                  const std::function<bool(std::string_view)>& emit);
 
 }  // namespace vorne

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "profile/trim.hpp"
+#include "search/primer_search.hpp"
+#include "search/store_from_letters.hpp"
+#include "search/worker_pool.hpp"
 
 namespace vorne {
 namespace {
@@ -210,6 +217,220 @@ TEST_F(OligoWindows, ReportText) {
               "primer\tstart\toligo\tdegeneracy\tgc_min\tgc_max\ttm_min\ttm_mean\ttm_max\tmatched\tassigned\n"
               "2\t1\tccagtcag\t1\t62.5\t62.5\t19.0\t19.0\t19.0\t3\t3\n"
               "2\t2\tcagtcagr\t2\t50.0\t62.5\t15.5\t17.3\t19.0\t2\t3\n");
+}
+
+// ---------------------------------------------------------------------------
+// writeOligoTable against findOligoWindows and formatOligoReport
+
+// Primers of random letters, a few degenerate, some with break flags, one
+// long; each member is one variant of its primer inside random flanks, some
+// with a letter left out or put in (windows across it miss the member, the
+// windows after it find it shifted) or an n (an n matches only an n). Some
+// windows exceed the Tm cap; one primer is shorter than the window.
+ProfileStore syntheticStore() {
+    std::mt19937 random(7031);
+    const auto letter = [&](const std::string& alphabet) { return alphabet[random() % alphabet.size()]; };
+    const int32_t lengths[] = {300, 9, 1500, 60, 120, 45, 700};
+    std::vector<PrimerProfile> primers;
+    std::vector<std::pair<std::string, int32_t>> sequences;
+    for (int32_t k = 0; k < 7; ++k) {
+        std::string letters, flags;
+        for (int32_t i = 0; i < lengths[k]; ++i) {
+            letters += letter(k == 5 ? "acnnr" : "acgtacgtacgtacgtrysn");
+            flags += (i > 0 && random() % 90 == 0) ? '1' : '0';
+        }
+        primers.push_back(profileOf(letters, flags));
+        const int32_t members = k == 2 ? 12 : static_cast<int32_t>(random() % 5);
+        for (int32_t m = 0; m < members; ++m) {
+            std::string variant;
+            for (char c : letters) {
+                std::string bases;
+                for (char b : std::string("acgt"))
+                    if ((letterToMask(static_cast<uint8_t>(b)) & ~letterToMask(static_cast<uint8_t>(c))) == 0) bases += b;
+                variant += letter(bases);
+            }
+            const size_t at = random() % variant.size();
+            switch (m % 4) {
+                case 1: variant.erase(at, 1); break;
+                case 2: variant.insert(at, 1, letter("acgt")); break;
+                case 3: variant[at] = 'n'; break;
+                default: break;
+            }
+            std::string flank;
+            for (uint32_t i = random() % 30; i > 0; --i) flank += letter("acgt");
+            sequences.push_back({flank + variant + flank.substr(0, flank.size() / 2), k});
+        }
+    }
+    std::shuffle(sequences.begin(), sequences.end(), random);
+    return storeOf(10, 8192, primers, sequences);
+}
+
+// A real set after the search: primers of many sequences.
+ProfileStore searchedStore(const std::string& file, int32_t l_min, int32_t d_max) {
+    ProfileStore store;
+    fillStoreFromLetters(store, lettersOfFile(std::string(VORNE_TEST_DATA) + "/sets/" + file), l_min, d_max);
+    auto work = std::make_unique<AlignmentWorkArea>();
+    SearchState state(store, *work);
+    EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
+    return store;
+}
+
+// Every sequence its own primer: many primers in several blocks.
+ProfileStore unrelatedStore(int32_t count, int32_t length) {
+    std::mt19937 random(99);
+    std::vector<std::string> sequences(static_cast<size_t>(count));
+    for (std::string& s : sequences)
+        for (int32_t i = 0; i < length; ++i) s += "acgt"[random() % 4];
+    ProfileStore store;
+    fillStoreFromLetters(store, sequences, 20, 1);
+    return store;
+}
+
+struct PreparedStore {
+    ProfileStore store;
+    std::vector<OligoWindow> reference;
+};
+
+// Built once for all the cases that use it.
+const PreparedStore& preparedStore(const std::string& name) {
+    static std::map<std::string, PreparedStore> stores;
+    auto found = stores.find(name);
+    if (found != stores.end()) return found->second;
+    initBaseTables();
+    PreparedStore prepared;
+    if (name == "Synthetic") prepared.store = syntheticStore();
+    if (name == "RnasePRna") prepared.store = searchedStore("rnpb_rnasep_rna_bacteria_340.fa", 20, 256);
+    if (name == "Influenza") prepared.store = searchedStore("influenza_a_h1n1_ha_first40.fa", 20, 256);
+    if (name == "Unrelated") prepared.store = unrelatedStore(60, 1200);
+    prepared.reference = findOligoWindows(prepared.store, TmConditions{});
+    return stores.emplace(name, std::move(prepared)).first->second;
+}
+
+// The first n rows of every primer, in the order given.
+std::vector<OligoWindow> firstRowsOfEachPrimer(const std::vector<OligoWindow>& rows, int32_t n) {
+    std::vector<OligoWindow> kept;
+    int32_t primer = -1;
+    int32_t taken = 0;
+    for (const OligoWindow& row : rows) {
+        if (row.primer != primer) {
+            primer = row.primer;
+            taken = 0;
+        }
+        if (taken++ < n) kept.push_back(row);
+    }
+    return kept;
+}
+
+// The first line where the texts part, to show instead of megabytes of both.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+    const size_t at = static_cast<size_t>(
+        std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
+    const size_t lineStart = at == 0 ? std::string::npos : expected.rfind('\n', at - 1);
+    const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const auto lineAt = [from](const std::string& text) {
+        return from < text.size() ? text.substr(from, text.find('\n', from) - from) : std::string();
+    };
+    return "line " + std::to_string(std::count(expected.begin(), expected.begin() + from, '\n') + 1) +
+           ": expected \"" + lineAt(expected) + "\", got \"" + lineAt(actual) + "\"";
+}
+
+struct EmittedTable {
+    OligoTableOutcome outcome;
+    std::string text;
+    int32_t pieces = 0;
+};
+
+// failAt: the emit call (from 1) that fails, 0 for none.
+EmittedTable emittedTable(const ProfileStore& store, const OligoTableSettings& settings, int32_t failAt = 0) {
+    EmittedTable table;
+    table.outcome = writeOligoTable(store, settings, [&](std::string_view piece) {
+        if (++table.pieces == failAt) return false;
+        table.text += piece;
+        return true;
+    });
+    return table;
+}
+
+class OligoTable : public ::testing::TestWithParam<std::tuple<const char*, int32_t, int32_t>> {
+protected:
+    void SetUp() override { initBaseTables(); }
+};
+
+// Threads 0: no pool.
+TEST_P(OligoTable, SameRowsAsTheReference) {
+    const auto& [name, perPrimer, threads] = GetParam();
+    const PreparedStore& prepared = preparedStore(name);
+    std::unique_ptr<WorkerPool> pool = threads > 0 ? std::make_unique<WorkerPool>(threads) : nullptr;
+    OligoTableSettings settings;
+    settings.windowsPerPrimer = perPrimer;
+    settings.pool = pool.get();
+
+    const EmittedTable table = emittedTable(prepared.store, settings);
+
+    EXPECT_EQ(table.outcome, OligoTableOutcome::Written);
+    const std::string expected = formatOligoReport(
+        perPrimer == 0 ? prepared.reference : firstRowsOfEachPrimer(prepared.reference, perPrimer));
+    EXPECT_TRUE(table.text == expected) << firstDifference(expected, table.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OligoTable,
+                         ::testing::Combine(::testing::Values("Synthetic", "RnasePRna", "Influenza", "Unrelated"),
+                                            ::testing::Values(0, 1, 3), ::testing::Values(0, 1, 3, 8)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "PerPrimer_" +
+                                    std::to_string(std::get<2>(info.param)) + "Threads";
+                         });
+
+// The stores hold what the cases are meant to cover.
+TEST_F(OligoWindows, TableStoresCoverMismatchesAndTheTmCap) {
+    const std::vector<OligoWindow>& synthetic = preparedStore("Synthetic").reference;
+    EXPECT_TRUE(std::any_of(synthetic.begin(), synthetic.end(), [](const auto& r) { return !r.tmComputed; }));
+    EXPECT_TRUE(std::any_of(synthetic.begin(), synthetic.end(),
+                            [](const auto& r) { return r.matched > 0 && r.matched < r.assigned; }));
+    const PreparedStore& influenza = preparedStore("Influenza");
+    EXPECT_EQ(influenza.store.bestPrimerCount, 1);
+    EXPECT_GT(influenza.reference.size(), 1500u);
+    // More than one block of windows, and more than one emitted piece.
+    EXPECT_GT(preparedStore("Unrelated").reference.size(), 65536u);
+}
+
+// The header, two pieces of rows and the rest: a failure at any of them ends
+// the table there.
+TEST_F(OligoWindows, FailedEmitEndsTheTable) {
+    const PreparedStore& prepared = preparedStore("Unrelated");
+    WorkerPool pool(3);
+    OligoTableSettings settings;
+    settings.windowsPerPrimer = 0;
+    settings.pool = &pool;
+    ASSERT_GT(emittedTable(prepared.store, settings).pieces, 3);
+    for (int32_t failAt : {1, 2, 3}) {
+        const EmittedTable table = emittedTable(prepared.store, settings, failAt);
+        EXPECT_EQ(table.outcome, OligoTableOutcome::EmitFailed) << failAt;
+        EXPECT_EQ(table.pieces, failAt);
+    }
+}
+
+TEST_F(OligoWindows, StopRequestEndsTheTable) {
+    const PreparedStore& prepared = preparedStore("Unrelated");
+    WorkerPool pool(3);
+    std::atomic<bool> stop{true};
+    OligoTableSettings settings;
+    settings.pool = &pool;
+    settings.stop = &stop;
+    EXPECT_EQ(emittedTable(prepared.store, settings).outcome, OligoTableOutcome::Stopped);
+    EXPECT_EQ(emittedTable(prepared.store, settings).pieces, 0);
+
+    // Asked while the header is written: no row follows.
+    stop = false;
+    int32_t pieces = 0;
+    const OligoTableOutcome outcome = writeOligoTable(prepared.store, settings, [&](std::string_view) {
+        ++pieces;
+        stop = true;
+        return true;
+    });
+    EXPECT_EQ(outcome, OligoTableOutcome::Stopped);
+    EXPECT_EQ(pieces, 1);
 }
 
 }  // namespace
