@@ -31,8 +31,10 @@ BaseMask letterToMask(uint8_t letter);
 // the driver report a bad letter without ending the process from inside.
 int32_t findUnrecognisedLetter(const uint8_t* buffer, int32_t length);
 
-// The message text for a letter without a code. A byte that is not a
-// printable character is shown as \xHH, so the message stays readable.
+// The message text for a letter without a code, showing the byte as given:
+// a printable character as itself, any other byte as \xHH (lower-case hex),
+// so the message stays readable. Which byte to show (the file's or the
+// folded one) is the caller's choice.
 std::string unrecognisedLetterMessage(uint8_t letter);
 
 // In place, buffer[0 .. length-1] in ascending order.

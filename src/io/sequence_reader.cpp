@@ -52,6 +52,7 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
     data.sequenceNames.clear();
     data.sequenceLengths.assign(MAX_SEQUENCES, 0);
     data.sequenceCount = 0;
+    data.firstNonLetter = {};
 
     auto shortestCheckFails = [&] {
         return data.sequenceCount > 0 && data.sequenceLengths[data.sequenceCount - 1] < l_min;
@@ -66,15 +67,22 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
             if (data.sequenceCount >= MAX_SEQUENCES)
                 return fail(TITLE_INPUT_FORMAT, withNumber(MSG_TOO_MANY_SEQUENCES, MAX_SEQUENCES));
             if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
-            // The header: at most 999 characters up to and including a line
-            // feed; a longer line's rest is read as sequence characters. Its
-            // first word names the sequence.
+            // The header: at most 999 characters up to and including its
+            // line end; a longer line's rest is read as sequence characters.
+            // Its first word names the sequence.
             std::string name;
             bool inName = false;
             bool nameDone = false;
             for (int taken = 0; taken < TEXT_BUFFER_SIZE - 1; ++taken) {
                 int h = getc_unlocked(in);
                 if (h == EOF || h == '\n') break;
+                if (h == '\r') {
+                    // A lone CR ends the line too (classic Mac files); the
+                    // LF of a CR LF belongs to the same line end.
+                    const int next = getc_unlocked(in);
+                    if (next != '\n' && next != EOF) ungetc(next, in);
+                    break;
+                }
                 if (nameDone) continue;
                 if (isWhite(h)) {
                     nameDone = inName;
@@ -94,7 +102,10 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
         int32_t& length = data.sequenceLengths[data.sequenceCount - 1];
         if (length >= MAX_SEQUENCE_LENGTH)
             return fail(TITLE_INPUT_FORMAT, withNumber(MSG_SEQUENCE_TOO_LONG, MAX_SEQUENCE_LENGTH));
-        data.sequenceBuffers[data.sequenceCount - 1].push_back(foldCharacter(static_cast<uint8_t>(c)));
+        const auto fileByte = static_cast<uint8_t>(c);
+        if (data.firstNonLetter.sequence < 0 && !isAsciiLetter(fileByte))
+            data.firstNonLetter = {data.sequenceCount - 1, length, fileByte};
+        data.sequenceBuffers[data.sequenceCount - 1].push_back(foldCharacter(fileByte));
         ++length;
     }
 
@@ -111,7 +122,12 @@ bool encodeSequences(SequenceData& data, std::string& message) {
         uint8_t* letters = data.sequenceBuffers[i].data();
         const int32_t bad = findUnrecognisedLetter(letters, data.sequenceLengths[i]);
         if (bad >= 0) {
-            message = unrecognisedLetterMessage(letters[bad]);
+            // Every byte before the first non-letter is an ASCII letter, shown
+            // folded. A non-letter never folds to a letter, so it has no code:
+            // when no letter without a code comes first, it is the one found.
+            const PlacedFileByte& nonLetter = data.firstNonLetter;
+            const bool isTheNonLetter = nonLetter.sequence == i && nonLetter.position == bad;
+            message = unrecognisedLetterMessage(isTheNonLetter ? nonLetter.fileByte : letters[bad]);
             return false;
         }
         encodeSequence(letters, data.sequenceLengths[i]);

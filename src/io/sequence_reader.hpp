@@ -8,6 +8,14 @@
 
 namespace vorne {
 
+// One byte of the file among the sequences' letters: sequence number,
+// position in it, and the byte as the file holds it (before folding).
+struct PlacedFileByte {
+    int32_t sequence = -1;  // -1: there is no such byte
+    int32_t position = 0;
+    uint8_t fileByte = 0;
+};
+
 // The sequences of one run, owned by the driver from reading to the end.
 // Buffer i holds the folded letters of sequence i at 0 .. sequenceLengths[i]-1.
 struct SequenceData {
@@ -16,11 +24,18 @@ struct SequenceData {
     int32_t sequenceCount = 0;
     // The first word of each header line (empty when it has none).
     std::vector<std::string> sequenceNames;
+    // The first sequence byte of the file, in file order, that is not an
+    // ASCII letter. Folding cannot be undone ('[' and '{' both end up as
+    // '{'), and the letter message shows such a byte as the file holds it.
+    PlacedFileByte firstNonLetter;
 };
 
 // Loads, folds and checks every sequence of the file. On failure the message
 // has been shown and false is returned. Throws std::bad_alloc only when a
 // sequence buffer cannot be allocated.
+// A header runs from its '>' to the end of its line, at most 999 characters;
+// a line ends at a line feed, a carriage return, or a carriage return and a
+// line feed together (so CR-only files read like LF and CR LF files).
 bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data);
 
 // The same rules on an open stream, read to its end; the caller closes it.
@@ -28,7 +43,9 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data);
 
 // Encodes every sequence's letters to base masks in place, in file order.
 // At the first letter without a code returns false with the text of its
-// message in `message`; the sequences are then not to be used.
+// message in `message`; the sequences are then not to be used. The message
+// shows an ASCII letter folded ('U' as 'u') and any other byte as the file
+// holds it ('-' as '-', 0xE9 as \xe9), as recorded in `firstNonLetter`.
 bool encodeSequences(SequenceData& data, std::string& message);
 
 // The reader's case folding: a character below 'a' as a signed byte gets 32
@@ -36,5 +53,7 @@ bool encodeSequences(SequenceData& data, std::string& message);
 inline uint8_t foldCharacter(uint8_t c) {
     return static_cast<int8_t>(c) < 'a' ? static_cast<uint8_t>(c + 32) : c;
 }
+
+inline bool isAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace vorne

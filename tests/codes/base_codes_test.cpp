@@ -59,6 +59,9 @@ TEST_F(BaseCodes, DegeneracyInBits) {
 
 using BaseCodesDeathTest = BaseCodes;
 
+// letterToMask names the byte it is given, with no folding of its own: in a
+// buffer 'M' is a folded '-', which a run names as '-' through the reader's
+// encodeSequences.
 TEST_F(BaseCodesDeathTest, UnknownLetterEndsTheRunWithItsMessage) {
     const struct {
         char letter;

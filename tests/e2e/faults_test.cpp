@@ -1,9 +1,9 @@
 // End-to-end runs of the built vorne binary on faults: report paths that
 // cannot be opened or written, inputs that are not regular text files, bytes
-// of every kind inside a sequence, header lines at and beyond their limit, and
-// the largest alignment a run can ask for. Every failure shows its one line,
-// exits with its status and leaves the work folder as it was: an existing
-// report keeps its content and no file appears.
+// of every kind inside a sequence, CR-only and CR LF line ends, header lines
+// at and beyond their limit, and the largest alignment a run can ask for.
+// Every failure shows its one line, exits with its status and leaves the work
+// folder as it was: an existing report keeps its content and no file appears.
 #include <gtest/gtest.h>
 
 #include "e2e/expected_messages.hpp"
@@ -130,10 +130,11 @@ protected:
     std::vector<fs::path> restore_;
 };
 
-// A run meant for nobody whose user could not be switched (status 125 from
-// the helper): permissions were not enforced, so the case tells nothing.
+// A run meant for nobody whose user could not be switched, or that found no
+// copy of the binary nobody can run (NOT_SWITCHED_STATUS from the helper):
+// permissions were not enforced, so the case tells nothing.
 bool notSwitched(const RunResult& r, bool unprivileged) {
-    return unprivileged && runningAsRoot() && r.status == 125;
+    return unprivileged && runningAsRoot() && r.status == vorne_test::NOT_SWITCHED_STATUS;
 }
 
 // ---- 1. Report paths that cannot be opened or written --------------------------
@@ -187,7 +188,7 @@ TEST_P(FaultsOutput, ShowTheMessageAndChangeNoFile) {
     const std::set<std::string> before = temp_.workEntries();
 
     const RunResult r = run({in().string(), "20", "256", target.string()}, c.unprivileged);
-    if (notSwitched(r, c.unprivileged)) GTEST_SKIP() << "cannot run the binary as nobody here";
+    if (notSwitched(r, c.unprivileged)) GTEST_SKIP() << "cannot run the binary as nobody here " << r.standardError;
 
     EXPECT_EQ(r.standardError, c.expectedErr);
     EXPECT_EQ(r.status, 1);
@@ -255,7 +256,7 @@ TEST_F(FaultsInputPath, UnreadableInputIsNotFound) {
     letEveryoneThrough();
 
     const RunResult r = run({in().string(), "20", "256", out().string()}, true);
-    if (notSwitched(r, true)) GTEST_SKIP() << "cannot run the binary as nobody here";
+    if (notSwitched(r, true)) GTEST_SKIP() << "cannot run the binary as nobody here " << r.standardError;
 
     EXPECT_EQ(r.standardError, kInputNotFound);
     EXPECT_EQ(r.status, 1);
@@ -314,7 +315,7 @@ TEST_F(FaultsInputPath, FifoIsReadLikeAFile) {
     EXPECT_EQ(temp_.workEntries(), (std::set<std::string>{"from_file.txt", "in.fa", "in.fifo", "out.txt"}));
 }
 
-// ---- 3. Input that is not text, and header lines beyond their limit ------------
+// ---- 3. Input that is not text, line ends, header lines beyond their limit ----
 
 struct InputCase {
     std::string name;
@@ -325,7 +326,8 @@ struct InputCase {
 
 std::ostream& operator<<(std::ostream& os, const InputCase& c) { return os << c.name; }
 
-// One byte between good letters; the message shows it after folding.
+// One byte between good letters. The message shows an ASCII letter folded
+// to lower case and any other byte as the file holds it, not what it folds to.
 struct ByteCase {
     const char* name;
     unsigned char byte;
@@ -333,25 +335,37 @@ struct ByteCase {
 };
 
 const ByteCase kByteCases[] = {
-    {"Nul", 0x00, " "},              // folds to a blank, which is no longer skipped
-    {"CtrlZ", 0x1A, ":"},            // ends nothing on this platform
-    {"Escape", 0x1B, ";"},
-    {"At", '@', "`"},
-    {"OpenBracket", '[', "{"},
-    {"Underscore", '_', "\\x7f"},
-    {"Byte80", 0x80, "\\xa0"},
-    {"ByteC1", 0xC1, "\\xe1"},
-    {"ByteE0", 0xE0, "\\x00"},       // folds to NUL
-    {"ByteE9", 0xE9, "\\x09"},       // folds to a tab, after white space was skipped
-    {"ByteEA", 0xEA, "\\x0a"},       // folds to a line feed
-    {"ByteFF", 0xFF, "\\x1f"},
-    {"LetterE", 'e', "e"},           // 97..127 stay as they are
+    {"Nul", 0x00, "\\x00"},          // folds to a blank, which is no longer skipped
+    {"CtrlZ", 0x1A, "\\x1a"},        // ends nothing on this platform
+    {"Escape", 0x1B, "\\x1b"},
+    {"Minus", '-', "-"},             // folds to 'M'
+    {"Dot", '.', "."},               // folds to 'N'
+    {"Digit1", '1', "1"},            // folds to 'Q'
+    {"At", '@', "@"},
+    {"OpenBracket", '[', "["},       // folds to '{'
+    {"Underscore", '_', "_"},        // folds to DEL
+    {"Byte80", 0x80, "\\x80"},
+    {"ByteC1", 0xC1, "\\xc1"},
+    {"ByteE0", 0xE0, "\\xe0"},       // folds to NUL
+    {"ByteE9", 0xE9, "\\xe9"},       // folds to a tab, after white space was skipped
+    {"ByteEA", 0xEA, "\\xea"},       // folds to a line feed
+    {"ByteFF", 0xFF, "\\xff"},
+    {"LetterE", 'e', "e"},
     {"LetterU", 'u', "u"},
     {"LetterZ", 'z', "z"},
+    {"UpperU", 'U', "u"},            // a letter shows folded
+    {"UpperX", 'X', "x"},
     {"OpenBrace", '{', "{"},
     {"Tilde", '~', "~"},
     {"Delete", 0x7F, "\\x7f"},
 };
+
+// How the message shows a byte of the file: an ASCII letter folded, any
+// other byte as it stands.
+std::string shownInMessage(unsigned char c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return shownAs(letter ? folded(c) : c);
+}
 
 // After a plain header, random bytes without ">" up to 1500 of them: one
 // sequence of fewer than 2000 letters, so the first byte that is not white
@@ -368,7 +382,7 @@ InputCase randomBodyCase() {
         const auto b = static_cast<unsigned char>(c);
         if (isWhite(b)) continue;
         if (kIupac.find(static_cast<char>(folded(b))) == std::string::npos) {
-            shown = shownAs(folded(b));
+            shown = shownInMessage(b);
             break;
         }
     }
@@ -382,7 +396,7 @@ std::vector<InputCase> inputCases() {
 
     // The first bad byte in file order: sequence by sequence, each from its start.
     cases.push_back({"FirstBadByteOfTheFile",
-                     ">a\n" + kGood24 + "\xC1{\n>b\n\x80" + kGood24 + "\n", unrecognised("\\xe1")});
+                     ">a\n" + kGood24 + "\xC1{\n>b\n\x80" + kGood24 + "\n", unrecognised("\\xc1")});
     // Limits found while reading come before any letter is judged.
     cases.push_back({"ShortSequenceBeforeBadByte", ">a\n\x80\x80\n>b\n" + kGood24 + "\n", kTooShort});
     cases.push_back({"LongSequenceWithBadByte", ">a\n\x80" + std::string(2000, 'a') + "\n", kTooLong});
@@ -422,7 +436,9 @@ INSTANTIATE_TEST_SUITE_P(NotText, FaultsInputBytes, ::testing::ValuesIn(inputCas
 class FaultsRandomInput : public FaultFixture, public ::testing::Test {};
 
 // One of the documented failure lines, or the letter message with one shown
-// character that no IUPAC letter or white space could have given.
+// character that no IUPAC letter or white space could have given: a
+// printable one that is no upper-case letter (letters show folded), or \xHH
+// of a byte that is not printable.
 bool isDocumentedRunFailure(const std::string& err) {
     for (const std::string& m : {kInputNotFound, kTooMany, kTooLong, kTooShort, kNoSequences, kNotOpened,
                                  kNotWritten, kSequenceMemory, kSearchMemory})
@@ -430,7 +446,9 @@ bool isDocumentedRunFailure(const std::string& err) {
     if (err.rfind(kUnrecognisedPrefix, 0) != 0 || err.size() < kUnrecognisedPrefix.size() + 3) return false;
     const std::string shown = err.substr(kUnrecognisedPrefix.size(), err.size() - kUnrecognisedPrefix.size() - 2);
     if (err.compare(err.size() - 2, 2, "'\n") != 0) return false;
-    if (shown.size() == 1) return shown[0] >= 0x20 && shown[0] < 0x7F && kIupac.find(shown[0]) == std::string::npos;
+    if (shown.size() == 1)
+        return shown[0] >= 0x20 && shown[0] < 0x7F && !(shown[0] >= 'A' && shown[0] <= 'Z') &&
+               kIupac.find(shown[0]) == std::string::npos;
     for (int c = 0; c < 256; ++c)
         if ((c < 0x20 || c >= 0x7F) && shown == shownAs(static_cast<unsigned char>(c))) return true;
     return false;
@@ -456,6 +474,47 @@ TEST_F(FaultsRandomInput, RandomBytesGiveOneDocumentedMessage) {
             EXPECT_EQ(temp_.workEntries(), (std::set<std::string>{"in.fa", "out.txt"}));
             EXPECT_EQ(readFile(out()), kOldReport);
         }
+    }
+}
+
+class FaultsLineEnds : public FaultFixture, public ::testing::Test {};
+
+// A real set with classic Mac line ends (CR only) and with CR LF gives the
+// report and details of its LF original: a CR ends a header as a LF does,
+// so no header swallows the letters after it.
+TEST_F(FaultsLineEnds, CrOnlyAndCrLfFilesReadLikeTheLfFile) {
+    const std::string original = readFile(std::string(VORNE_EXAMPLES) + "/cytb_apodemus_sylvaticus_15.fa");
+    ASSERT_NE(original.find('\n'), std::string::npos);
+    ASSERT_EQ(original.find('\r'), std::string::npos);
+    std::string crOnly;
+    std::string crLf;
+    for (const char c : original) {
+        crOnly += c == '\n' ? '\r' : c;
+        crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    writeFile(temp_ / "lf.fa", original);
+    writeFile(temp_ / "cr.fa", crOnly);
+    writeFile(temp_ / "crlf.fa", crLf);
+
+    const auto runOn = [&](const std::string& name) {
+        const RunResult r = run({"--details", (temp_ / (name + ".tsv")).string(), (temp_ / (name + ".fa")).string(),
+                                 "20", "256", (temp_ / (name + ".txt")).string()});
+        EXPECT_EQ(r.standardError, "") << name;
+        EXPECT_EQ(r.status, 0) << name;
+    };
+    runOn("lf");
+    runOn("cr");
+    runOn("crlf");
+
+    const std::string expectedReport = withoutTime(readFile(temp_ / "lf.txt"));
+    const std::string expectedDetails = readFile(temp_ / "lf.tsv");
+    ASSERT_FALSE(expectedReport.empty());
+    // 15 sequences of 965 letters: a header that ran on would shorten them.
+    EXPECT_NE(expectedDetails.find("\n15\t"), std::string::npos) << expectedDetails;
+    EXPECT_NE(expectedDetails.find("\t965\t"), std::string::npos) << expectedDetails;
+    for (const std::string name : {"cr", "crlf"}) {
+        EXPECT_EQ(withoutTime(readFile(temp_ / (name + ".txt"))), expectedReport) << name;
+        EXPECT_EQ(readFile(temp_ / (name + ".tsv")), expectedDetails) << name;
     }
 }
 

@@ -81,18 +81,110 @@ struct RunResult {
 // tests run as root, for whom no file is unreadable or unwritable.
 inline constexpr uid_t UNPRIVILEGED_ID = 65534;
 
+// The status of a run meant for nobody that could not be made so: the user
+// could not be switched, or nobody cannot reach a copy of the binary.
+inline constexpr int NOT_SWITCHED_STATUS = 125;
+
 inline bool runningAsRoot() { return geteuid() == 0; }
+
+// A copy of the binary that nobody can run. The build folder may lie where
+// nobody cannot reach it (a checkout under /root or in a mode-700 folder),
+// so runs as nobody use a copy in a folder of its own under $TMPDIR or /tmp
+// (folder and binary mode 0755), made once per test process and removed at
+// its exit. Where no such folder works, path() is empty and problem() says
+// why.
+class UnprivilegedBinary {
+public:
+    static const UnprivilegedBinary& get() {
+        static const UnprivilegedBinary copy;
+        return copy;
+    }
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
+
+    ~UnprivilegedBinary() {
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    UnprivilegedBinary(const UnprivilegedBinary&) = delete;
+    UnprivilegedBinary& operator=(const UnprivilegedBinary&) = delete;
+
+private:
+    UnprivilegedBinary() {
+        std::vector<std::string> bases;
+        const char* tmpdir = std::getenv("TMPDIR");
+        if (tmpdir && *tmpdir) bases.emplace_back(tmpdir);
+        if (bases.empty() || fs::path(bases[0]) != fs::path("/tmp")) bases.emplace_back("/tmp");
+        for (const std::string& base : bases) {
+            std::string folder = base + "/vorne_e2e_binary_XXXXXX";
+            if (mkdtemp(folder.data()) == nullptr) {
+                problem_ += " cannot make a folder in " + base + ": " + std::strerror(errno) + ";";
+                continue;
+            }
+            const fs::path binary = fs::path(folder) / "vorne";
+            std::error_code error;
+            fs::copy_file(VORNE_BINARY, binary, error);
+            if (!error) fs::permissions(folder, fs::perms(0755), error);
+            if (!error) fs::permissions(binary, fs::perms(0755), error);
+            const int status = error ? -1 : statusAsNobody(binary);
+            if (status == 0) {
+                folder_ = folder;
+                path_ = binary.string();
+                return;
+            }
+            problem_ += status == NOT_SWITCHED_STATUS ? std::string(" cannot switch to user nobody;")
+                                                       : " nobody cannot run a copy in " + base +
+                                                             (error ? ": " + error.message() : std::string()) + ";";
+            fs::remove_all(folder, error);
+        }
+    }
+
+    // The exit status of `--version` as nobody (-1: no status).
+    static int statusAsNobody(const fs::path& binary) {
+        std::string program = binary.string();
+        std::string option = "--version";
+        char* argv[] = {program.data(), option.data(), nullptr};
+        const pid_t pid = fork();
+        if (pid < 0) return -1;
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir("/") != 0) _exit(126);
+            if (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0)
+                _exit(NOT_SWITCHED_STATUS);
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        int raw = 0;
+        while (waitpid(pid, &raw, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    fs::path folder_;
+    std::string path_;
+    std::string problem_;
+};
 
 // Runs the binary with each element of args as its own argument, in the
 // folder workDir, standard input from /dev/null; the captured streams go to
 // files in captureDir. With unprivileged set and the tests running as root,
-// the binary runs as nobody (the folders on its paths must let it through).
+// a copy of the binary that nobody can reach runs as nobody (the folders on
+// its paths must let it through); where there is none, the result is
+// NOT_SWITCHED_STATUS with the reason as its standard error, and nothing ran.
 inline RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir,
                            bool unprivileged = false) {
+    const bool asNobody = unprivileged && geteuid() == 0;
+    if (asNobody && UnprivilegedBinary::get().path().empty()) {
+        RunResult notRun;
+        notRun.status = NOT_SWITCHED_STATUS;
+        notRun.standardError = "no copy of the binary that nobody can run:" + UnprivilegedBinary::get().problem();
+        return notRun;
+    }
     const fs::path outPath = captureDir / "stdout";
     const fs::path errPath = captureDir / "stderr";
     std::vector<std::string> storage;
-    storage.push_back(VORNE_BINARY);
+    storage.push_back(asNobody ? UnprivilegedBinary::get().path() : std::string(VORNE_BINARY));
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
@@ -112,9 +204,15 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(workDir.c_str()) != 0)
             _exit(126);
-        if (unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
-            _exit(125);
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
+            _exit(NOT_SWITCHED_STATUS);
+        // Nobody must reach the work folder as well ($TMPDIR may lie in a
+        // mode-700 folder), or a refused path would tell nothing.
+        if (asNobody && access(workDir.c_str(), X_OK) != 0) {
+            static const char notice[] = "user nobody cannot reach the test folder under $TMPDIR";
+            (void)!write(2, notice, sizeof notice - 1);
+            _exit(NOT_SWITCHED_STATUS);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -167,7 +167,7 @@ std::vector<MessageCase> messageCases() {
         // not created.
         {"LetterU", ">u\nacgtacgtacgtacgtacgtuacgtj\n", standard, unrecognised('u'), 1, Output::Missing},
         {"LetterUWithExistingReport", ">u\nacgtacgtacgtacgtacgtuacgt\n", standard, unrecognised('u'), 1},
-        {"DashFoldsToUpperM", ">dash\nacgtacgtac-gtacgtacgtacgt\n", standard, unrecognised('M'), 1},
+        {"DashShowsItself", ">dash\nacgtacgtac-gtacgtacgtacgt\n", standard, unrecognised('-'), 1},
         // Output file.
         {"OutputInMissingFolder", kGoodInput, {"@IN", "20", "256", "@DIR/missing/out.txt"}, kNotOpened, 1,
          Output::Elsewhere},

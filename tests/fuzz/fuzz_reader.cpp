@@ -3,10 +3,40 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "codes/base_codes.hpp"
 #include "io/sequence_reader.hpp"
 #include "limits.hpp"
+
+namespace {
+
+// The byte a letter message names: one printable character, or \xHH
+// (lower-case hex) for a byte that is not printable. Aborts on any other form.
+uint8_t shownByte(const std::string& message) {
+    constexpr std::string_view prefix = "Unrecognied character in input string: '";
+    if (message.compare(0, prefix.size(), prefix) != 0) std::abort();
+    const std::string_view rest = std::string_view(message).substr(prefix.size());
+    if (rest.size() == 2 && rest[1] == '\'') {
+        const auto c = static_cast<uint8_t>(rest[0]);
+        if (c < 0x20 || c >= 0x7F) std::abort();
+        return c;
+    }
+    const auto hexDigit = [](char d) {
+        if (d >= '0' && d <= '9') return d - '0';
+        if (d >= 'a' && d <= 'f') return d - 'a' + 10;
+        std::abort();
+    };
+    if (rest.size() != 5 || rest.substr(0, 2) != "\\x" || rest[4] != '\'') std::abort();
+    const auto c = static_cast<uint8_t>(hexDigit(rest[2]) * 16 + hexDigit(rest[3]));
+    if (c >= 0x20 && c < 0x7F) std::abort();
+    return c;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 1) return 0;
@@ -24,11 +54,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     for (int32_t i = 0; i < data.sequenceCount; ++i) {
         const int32_t length = data.sequenceLengths[i];
         if (length < lMin || length > vorne::MAX_SEQUENCE_LENGTH) std::abort();
-        uint8_t* letters = data.sequenceBuffers[i].data();
-        if (vorne::findUnrecognisedLetter(letters, length) >= 0) return 0;
-        vorne::encodeSequence(letters, length);
-        for (int32_t j = 0; j < length; ++j)
-            if (letters[j] < 1 || letters[j] > 15) std::abort();
     }
+
+    // The folded letters, before encoding replaces them.
+    const std::vector<std::vector<uint8_t>> folded = data.sequenceBuffers;
+    std::string message;
+    if (!vorne::encodeSequences(data, message)) {
+        // The first letter without a code in file order is named as the file
+        // holds it: a byte that folds to it and occurs in the file, a letter
+        // always in lower case (in the file in either case).
+        int32_t badAt = -1;
+        int32_t sequence = 0;
+        for (; sequence < data.sequenceCount && badAt < 0; ++sequence)
+            badAt = vorne::findUnrecognisedLetter(folded[sequence].data(), data.sequenceLengths[sequence]);
+        if (badAt < 0) std::abort();
+        const uint8_t shown = shownByte(message);
+        if (vorne::foldCharacter(shown) != folded[sequence - 1][badAt]) std::abort();
+        if (shown >= 'A' && shown <= 'Z') std::abort();
+        const bool inFile = std::memchr(bytes + 1, shown, size - 1) != nullptr ||
+                            (shown >= 'a' && shown <= 'z' && std::memchr(bytes + 1, shown - 32, size - 1) != nullptr);
+        if (!inFile) std::abort();
+        return 0;
+    }
+    for (int32_t i = 0; i < data.sequenceCount; ++i)
+        for (int32_t j = 0; j < data.sequenceLengths[i]; ++j)
+            if (data.sequenceBuffers[i][j] < 1 || data.sequenceBuffers[i][j] > 15) std::abort();
     return 0;
 }

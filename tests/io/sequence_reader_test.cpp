@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codes/base_codes.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@ struct ReadOutcome {
     bool ok = false;
     std::vector<std::string> sequences;
     std::string message;
+    SequenceData data;
 };
 
 ReadOutcome readText(const std::string& text, int32_t lMin) {
@@ -25,8 +28,8 @@ ReadOutcome readText(const std::string& text, int32_t lMin) {
     EXPECT_GE(fd, 0);
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
-    SequenceData data;
     ReadOutcome outcome;
+    SequenceData& data = outcome.data;
     ::testing::internal::CaptureStderr();
     outcome.ok = readSequenceFile(path, lMin, data);
     outcome.message = ::testing::internal::GetCapturedStderr();
@@ -37,8 +40,15 @@ ReadOutcome readText(const std::string& text, int32_t lMin) {
     return outcome;
 }
 
+// A ">" and `length` header characters, then `rest`.
+std::string headerThen(size_t length, const std::string& rest) {
+    std::string text(1 + length, 'h');
+    text[0] = '>';
+    return text.append(rest);
+}
+
 TEST(SequenceReader, ReadsSequencesByTheFileRules) {
-    const std::string longHeader = ">" + std::string(999, 'h') + "AC GT\n";
+    const std::string longHeader = headerThen(999, "AC GT\n");
     const struct {
         std::string text;
         std::vector<std::string> sequences;
@@ -51,16 +61,76 @@ TEST(SequenceReader, ReadsSequencesByTheFileRules) {
         // Only 999 characters of a header are taken; the rest of its line
         // is sequence, white space skipped.
         {longHeader, {"acgt"}},
-        {">" + std::string(998, 'h') + "\nAC", {"ac"}},
+        {headerThen(998, "\nAC"), {"ac"}},
         // Folding: below 'a' gains 32, so '-' is 'M', '.' is 'N', digits
         // become 'P'..'Y' and bytes from 128 shift as well.
         {">s\n-.09\x80\xdf{", {"MNPY\xa0\xff{"}},
         {">s\nACGT", {"acgt"}},
+        // Line ends: a lone CR ends a header like a LF does, and a CR LF is
+        // one line end.
+        {">one\rACGT\r>two\racgt\r", {"acgt", "acgt"}},
+        {">one two\rAC\rGT\r\r>three\rTT", {"acgt", "tt"}},
+        {">lf\nAC\n>crlf\r\nGT\r\n>cr\rTT\r", {"ac", "gt", "tt"}},
+        {">s\r\r\nAC", {"ac"}},
+        {">s\rG>t\rAC", {"g", "ac"}},
+        // The CR is the 999th character, its LF goes with it; at 1000 the
+        // limit has ended the header before the CR, which is white space.
+        {headerThen(998, "\rAC"), {"ac"}},
+        {headerThen(998, "\r\nAC"), {"ac"}},
+        {headerThen(999, "\rAC"), {"ac"}},
+        {headerThen(999, "G\rAC"), {"gac"}},
     };
     for (const auto& c : cases) {
         ReadOutcome outcome = readText(c.text, 1);
         EXPECT_TRUE(outcome.ok) << outcome.message;
         EXPECT_EQ(outcome.sequences, c.sequences) << c.text.substr(0, 60);
+    }
+}
+
+// The first letter without a code, in file order, is named as the file
+// holds it: folding is kept for the letters ('U' shows as 'u'), while any
+// other byte shows itself, not what it folds to ('-' would be 'M').
+TEST(SequenceReader, LetterMessageShowsTheByteOfTheFile) {
+    initBaseTables();
+    const std::string prefix = "Unrecognied character in input string: '";
+    const struct {
+        std::string text;
+        std::string shown;  // empty: every letter has a code
+    } cases[] = {
+        {">s\nACGT acgt RYMKSWHBVDN\n", ""},
+        {"-1.\n>s -.\nacgt\n", ""},  // before the first header and in it: not sequence
+        {">s\nacgU\n", "u"},
+        {">s\nacgX\n", "x"},
+        {">s\nacgz\n", "z"},
+        {">s\nac-gt\n", "-"},
+        {">s\nac.gt\n", "."},
+        {">s\nac1gt\n", "1"},
+        {">s\nac@gt\n", "@"},
+        {">s\nac[gt\n", "["},  // folds to '{', as '{' itself does
+        {">s\nac{gt\n", "{"},
+        {">s\nac_gt\n", "_"},
+        {">s\nac\x7fgt\n", "\\x7f"},
+        {">s\nac\x1agt\n", "\\x1a"},
+        {std::string(">s\nac\0gt\n", 9), "\\x00"},
+        {">s\nac\xe9gt\n", "\\xe9"},  // folds to a tab
+        {">s\nac\xeagt\n", "\\xea"},  // folds to a line feed
+        {">s\nac\xc1gt\n", "\\xc1"},
+        {">s\nac\xffgt\n", "\\xff"},
+        // Only the first in file order: a letter before a non-letter, a
+        // non-letter before a letter, across sequences.
+        {">s\nacUg-t\n", "u"},
+        {">s\nac-gUt\n", "-"},
+        {">a\nacgt-\n>b\nUacg\n", "-"},
+        {">a\nacgtU\n>b\n-acg\n", "u"},
+        {">a\nacgt\n>b\nac\x80\n>c\n[\n", "\\x80"},
+    };
+    for (const auto& c : cases) {
+        ReadOutcome outcome = readText(c.text, 1);
+        ASSERT_TRUE(outcome.ok) << outcome.message;
+        std::string message;
+        const bool encoded = encodeSequences(outcome.data, message);
+        EXPECT_EQ(encoded, c.shown.empty()) << c.text;
+        EXPECT_EQ(message, c.shown.empty() ? "" : prefix + c.shown + "'") << c.text;
     }
 }
 
@@ -80,6 +150,10 @@ TEST(SequenceReader, EnforcesTheLimits) {
         {">s\nacg\n>t\nacgt\n", 4, shortMessage},
         {">s\nacgt\n>t\nacgt\n", 4, ""},
         {">s\n>t\nacgt\n", 1, shortMessage},
+        {">s\r>t\racgt\r", 1, shortMessage},
+        {">s\racg\r>t\racgt\r", 4, shortMessage},
+        {">s\r" + std::string(2000, 'a') + "\r", 1, ""},
+        {">s\r" + std::string(2001, 'a') + "\r", 1, longMessage},
         {">s\nacgt\n>", 1, shortMessage},
         {"", 1, "VORNE Unsuitable input file format: No sequences found in the input file\n"},
         {" \n\t\n", 1, "VORNE Unsuitable input file format: No sequences found in the input file\n"},
