@@ -217,6 +217,24 @@ TEST(SafetyReplace, ConcurrentRunsNeverSpliceTheReport) {
     }
 }
 
+// A run killed at any moment, while searching or while writing, leaves the
+// old report or a whole new one.
+TEST(SafetyReplace, KilledRunLeavesTheOldReportOrTheNew) {
+    TempDir dir;
+    writeFile(dir / "in.fa", unrelatedSequences(3000, 40));
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        writeFile(dir / "out.txt", kOld);
+        RunningBinary run({"--max-time", "0.2", "in.fa", "20", "1", "out.txt"}, dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 10 * attempt));
+        run.signal(SIGKILL);
+        int signalNumber = 0;
+        run.wait(signalNumber);
+        const std::string report = readFile(dir / "out.txt");
+        EXPECT_TRUE(report == kOld || isWholeReport(report, 3000)) << "attempt " << attempt << ": "
+                                                                   << report.substr(0, 80);
+    }
+}
+
 // Where no temporary can be made beside it, a writable file is written in
 // place, as before.
 TEST(SafetyReplace, WritableFileInALockedFolderIsWrittenInPlace) {
