@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -127,12 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string message = readAll(errorFd);
     if (status == 0) {
         if (thorough) {
-            int primers = 0, sequences = 0, depthFirst = 0, bound = 0, consumed = 0;
-            if (std::sscanf(message.c_str(),
-                            "VORNE Thorough search: %d primers for %d sequences (depth-first search: %d); lower bound "
-                            "%d, %*[a-z ]; %*d restarts, seed 1, %*[0-9.] s%n",
-                            &primers, &sequences, &depthFirst, &bound, &consumed) != 4 ||
-                static_cast<size_t>(consumed) + 1 != message.size() || message.back() != '\n')
+            static const std::regex summary(
+                "VORNE Thorough search: ([0-9]+) primers? for ([0-9]+) sequences? \\(depth-first search: "
+                "([0-9]+)\\); lower bound ([0-9]+), (not )?proven optimal; [0-9]+ restarts, seed 1, [0-9.]+ s\n");
+            std::smatch parts;
+            if (!std::regex_match(message, parts, summary)) std::abort();
+            const int primers = std::stoi(parts[1]);
+            const int sequences = std::stoi(parts[2]);
+            const int depthFirst = std::stoi(parts[3]);
+            const int bound = std::stoi(parts[4]);
+            // One is singular, every other count plural.
+            if ((message.find(" primer for ") != std::string::npos) != (primers == 1) ||
+                (message.find(" sequence (") != std::string::npos) != (sequences == 1))
                 std::abort();
             if (primers > depthFirst || primers < bound || bound < 1 || sequences > headers) std::abort();
             const bool proven = message.find("not proven optimal") == std::string::npos;
