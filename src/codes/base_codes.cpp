@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/messages.hpp"
-#include "driver/platform.hpp"
+#include "cli/messages.hpp"
+#include "cli/platform.hpp"
 
 namespace vorne {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "driver/messages.hpp"
-#include "driver/platform.hpp"
+#include "cli/messages.hpp"
+#include "cli/platform.hpp"
 
 namespace vorne {
 

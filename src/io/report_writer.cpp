@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/messages.hpp"
+#include "cli/messages.hpp"
 #include "io/output_file.hpp"
 
 namespace vorne {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "codes/base_codes.hpp"
-#include "driver/messages.hpp"
-#include "driver/platform.hpp"
+#include "cli/messages.hpp"
+#include "cli/platform.hpp"
 #include "limits.hpp"
 
 namespace vorne {

@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "driver/messages.hpp"
-#include "driver/platform.hpp"
+#include "util/clock.hpp"
 
 namespace vorne {
 
@@ -115,7 +114,6 @@ SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control)
     try {
         return runSearch(state, control, start);
     } catch (const std::bad_alloc&) {
-        showMessage(TITLE_MEMORY, MSG_SEARCH_MEMORY);
         return SearchOutcome::OutOfMemory;
     }
 }

@@ -64,8 +64,7 @@ struct SearchDeadline {
 
 // Runs the search; the best solution found is left in bestProfiles,
 // bestPrimerCount and bestAssignment, also when the search is stopped early.
-// OutOfMemory comes after its message, when the bound table or a work area
-// cannot grow.
+// OutOfMemory when the bound table or a work area cannot grow.
 SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control = {});
 
 }  // namespace vorne

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "driver/platform.hpp"
+#include "util/clock.hpp"
 #include "search/conflict_bound.hpp"
 #include "search/cover_bound.hpp"
 #include "search/worker_pool.hpp"

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/platform.hpp"
-#include "driver/run.hpp"
+#include "cli/platform.hpp"
+#include "cli/run.hpp"
 
 namespace {
 

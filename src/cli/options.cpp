@@ -1,4 +1,4 @@
-#include "driver/options.hpp"
+#include "cli/options.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "driver/messages.hpp"
-#include "driver/platform.hpp"
+#include "cli/messages.hpp"
+#include "cli/platform.hpp"
 
 namespace vorne {
 

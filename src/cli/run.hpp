@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/options.hpp"
+#include "cli/options.hpp"
 
 namespace vorne {
 

@@ -1,4 +1,4 @@
-#include "driver/platform.hpp"
+#include "cli/platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "driver/progress.hpp"
+#include "cli/progress.hpp"
 
 #include <cstdio>
 
-#include "driver/platform.hpp"
+#include "cli/platform.hpp"
 
 namespace vorne {
 

@@ -1,4 +1,4 @@
-#include "driver/run.hpp"
+#include "cli/run.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,10 +14,11 @@
 #include <new>
 
 #include "codes/base_codes.hpp"
-#include "driver/command_line.hpp"
-#include "driver/messages.hpp"
-#include "driver/platform.hpp"
-#include "driver/progress.hpp"
+#include "cli/command_line.hpp"
+#include "cli/messages.hpp"
+#include "cli/platform.hpp"
+#include "cli/progress.hpp"
+#include "util/clock.hpp"
 #include "io/details_writer.hpp"
 #include "io/output_file.hpp"
 #include "oligos/oligo_windows.hpp"
@@ -305,7 +306,10 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     }
     const uint32_t elapsedMilliseconds = tickCount() - t0;
     progressLine.finish();
-    if (outcome == SearchOutcome::OutOfMemory) return EXIT_RUN_FAILURE;
+    if (outcome == SearchOutcome::OutOfMemory) {
+        showMessage(TITLE_MEMORY, MSG_SEARCH_MEMORY);
+        return EXIT_RUN_FAILURE;
+    }
 
     // From here a signal no longer ends the process: it skips what has not
     // begun, and what the search found is written first.

@@ -1,4 +1,4 @@
 // The vorne program: options first, then the four fields.
-#include "driver/run.hpp"
+#include "cli/run.hpp"
 
 int main(int argc, char** argv) { return vorne::runProgram(argc, argv); }

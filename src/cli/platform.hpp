@@ -1,5 +1,5 @@
-// The three services the run needs from the system: a message to the user,
-// the end-of-run beep and a millisecond tick counter.
+// The services the command-line client needs from the system: a message to
+// the user, the end-of-run beep, the status line and the stop signals.
 #pragma once
 
 #include <atomic>
@@ -46,8 +46,5 @@ void catchStopSignals(StopSignals& signals);
 // The default actions again; `signals` is no longer touched.
 void releaseStopSignals();
 
-// Monotonic milliseconds; differences are taken in unsigned 32-bit so one
-// wrap of the counter still gives the right duration.
-uint32_t tickCount();
 
 }  // namespace vorne

@@ -1,7 +1,6 @@
-#include "driver/platform.hpp"
+#include "cli/platform.hpp"
 
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,11 +99,5 @@ void beep() {
     }
 }
 
-uint32_t tickCount() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
-}
 
 }  // namespace vorne
