@@ -26,7 +26,6 @@ void fillRandom(vorne::AlignmentWorkArea& work, int32_t rows, int32_t columns, u
 }
 
 void BM_ReferenceAlignment(benchmark::State& state) {
-    vorne::initBaseTables();
     auto work = std::make_unique<vorne::AlignmentWorkArea>();
     const auto size = static_cast<int32_t>(state.range(0));
     fillRandom(*work, size, size, 7);
@@ -47,7 +46,6 @@ void makePrimerDegenerate(vorne::AlignmentWorkArea& work, uint32_t seed) {
 }
 
 void runFast(benchmark::State& state, bool degenerate, void (*align)(vorne::AlignmentWorkArea&)) {
-    vorne::initBaseTables();
     auto work = std::make_unique<vorne::AlignmentWorkArea>();
     const auto size = static_cast<int32_t>(state.range(0));
     fillRandom(*work, size, size, 7);

@@ -57,7 +57,6 @@ int main(int argc, char** argv) {
     const int32_t perPrimer = std::atoi(argv[3]);
     const char* outputPath = argv[4];
     const std::string source = argv[5];
-    vorne::initBaseTables();
 
     auto store = std::make_unique<vorne::ProfileStore>();
     if (source == "random" && argc == 10) {
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
         store->bestAssignment.assign(static_cast<size_t>(count), 0);
     } else if (source == "set" && argc == 9) {
         vorne::SequenceData data;
-        if (!vorne::readSequenceFile(argv[6], 1, data)) return 1;
+        if (vorne::readSequenceFile(argv[6], 1, data) != vorne::ReadStatus::Read) return 1;
         std::vector<std::vector<uint8_t>> buffers;
         for (int32_t i = 0; i < data.sequenceCount; ++i)
             buffers.emplace_back(data.sequenceBuffers[i].begin(),
@@ -119,7 +118,7 @@ int main(int argc, char** argv) {
         bytes = std::fwrite(text.data(), 1, text.size(), output);
     } else if (mode == "blocks") {
         std::unique_ptr<vorne::WorkerPool> pool = threads > 1 ? std::make_unique<vorne::WorkerPool>(threads) : nullptr;
-        vorne::OligoTableSettings settings;
+        vorne::OligoTableJob settings;
         settings.windowsPerPrimer = perPrimer;
         settings.pool = pool.get();
         const vorne::OligoTableOutcome outcome = vorne::writeOligoTable(*store, settings, [&](std::string_view piece) {

@@ -30,7 +30,7 @@ trap 'rm -rf "$out"' EXIT
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
 
 printf '%-38s %5s %5s %5s %9s %8s %7s %6s %6s %8s %9s %10s\n' \
-  set l_min d_max seqs specified thorough fewer% bound proven restarts spec_s thorough_s
+  set l_min d_max seqs depth_first thorough fewer% bound proven restarts depth_first_s thorough_s
 : >"$out/reductions"
 for fasta in "$data"/*.fa; do
   name=$(basename "$fasta" .fa)
@@ -39,9 +39,9 @@ for fasta in "$data"/*.fa; do
     lmin=${pair%%:*}
     dmax=${pair##*:}
     start=$EPOCHREALTIME
-    build/release/vorne -t "$threads" "$fasta" "$lmin" "$dmax" "$out/specified.txt" 2>/dev/null
-    spec_s=$(seconds_since "$start")
-    specified=$(grep -c '^>' "$out/specified.txt")
+    build/release/vorne -t "$threads" "$fasta" "$lmin" "$dmax" "$out/depth_first.txt" 2>/dev/null
+    depth_first_s=$(seconds_since "$start")
+    depth_first=$(grep -c '^>' "$out/depth_first.txt")
     start=$EPOCHREALTIME
     build/release/vorne -t "$threads" --search thorough --max-time "$budget" --seed "$seed" \
       --details "$out/details.tsv" "$fasta" "$lmin" "$dmax" "$out/thorough.txt" 2>"$out/err"
@@ -51,11 +51,11 @@ for fasta in "$data"/*.fa; do
     bound=$(note lower_bound)
     proven=$(note proven_optimal)
     restarts=$(note restarts)
-    fewer=$(awk -v s="$specified" -v t="$thorough" 'BEGIN { printf "%.1f", 100 * (s - t) / s }')
+    fewer=$(awk -v s="$depth_first" -v t="$thorough" 'BEGIN { printf "%.1f", 100 * (s - t) / s }')
     printf '%-38s %5s %5s %5s %9s %8s %7s %6s %6s %8s %9s %10s\n' \
-      "$name" "$lmin" "$dmax" "$sequences" "$specified" "$thorough" "$fewer" "$bound" "$proven" "$restarts" \
-      "$spec_s" "$thorough_s"
-    if [ "$thorough" -gt "$specified" ]; then
+      "$name" "$lmin" "$dmax" "$sequences" "$depth_first" "$thorough" "$fewer" "$bound" "$proven" "$restarts" \
+      "$depth_first_s" "$thorough_s"
+    if [ "$thorough" -gt "$depth_first" ]; then
       echo "MORE PRIMERS THAN THE DEPTH-FIRST SEARCH: $name $lmin $dmax" >&2
       exit 1
     fi

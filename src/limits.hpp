@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorne/sequences.hpp"
+
 namespace vorne {
 
-inline constexpr int32_t MAX_SEQUENCES = 10000;
-inline constexpr int32_t MAX_SEQUENCE_LENGTH = 2000;
 // Room for MAX_SEQUENCE_LENGTH positions and a text terminator.
 inline constexpr int32_t PROFILE_CAPACITY = MAX_SEQUENCE_LENGTH + 1;
 // Command-line fields, header lines and formatted texts, terminator included.

@@ -2,6 +2,9 @@
 // The texts are the program's own and are kept exactly, typos included.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace vorne {
 
 inline constexpr int EXIT_SUCCESS_STATUS = 0;
@@ -84,5 +87,18 @@ inline constexpr const char* MSG_SEARCH_MEMORY = "Cannot allocate memory for the
 inline constexpr const char* MSG_OUTPUT_MEMORY = "Cannot allocate memory for the output files";
 inline constexpr const char* MSG_OLIGOS_MEMORY = "Cannot allocate memory for the oligos file";
 inline constexpr const char* MSG_MEMORY = "Cannot allocate memory";
+
+// The text of the letter message: the character as the outcome gives it,
+// a printable one as itself and any other byte as \xHH.
+std::string unrecognisedCharacterText(uint8_t character);
+
+struct ReadOutcome;
+
+// The title and text of a failed read.
+struct Message {
+    const char* title;
+    std::string text;
+};
+Message readFailureMessage(const ReadOutcome& outcome);
 
 }  // namespace vorne

@@ -35,7 +35,7 @@ constexpr const char* HELP_TEXT =
     "                          when it is not a terminal\n"
     "      --max-time SECONDS  stop the search after SECONDS and write the best\n"
     "                          primer set found so far (thorough search: 60 by default)\n"
-    "      --search MODE       specified (default): the depth-first search alone;\n"
+    "      --search MODE       depth-first (default): the depth-first search alone;\n"
     "                          thorough: then look for a set with fewer primers\n"
     "                          and report a lower bound on how many are needed\n"
     "      --seed N            seed of the thorough search's orders (default 1)\n"
@@ -229,8 +229,8 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.maxMilliseconds = static_cast<uint32_t>(std::ceil(seconds * 1000.0));
     }
     if (app.count("--search") > 0) {
-        if (searchText != "specified" && searchText != "thorough")
-            return optionError("--search takes specified or thorough, not '" + searchText + "'");
+        if (searchText != "depth-first" && searchText != "thorough")
+            return optionError("--search takes depth-first or thorough, not '" + searchText + "'");
         options.thorough = searchText == "thorough";
     }
     if (app.count("--seed") > 0) {

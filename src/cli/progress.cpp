@@ -6,7 +6,7 @@
 
 namespace vorne {
 
-std::string formatProgress(const SearchProgress& progress) {
+std::string formatProgress(const DesignProgress& progress) {
     const double seconds = progress.elapsedMilliseconds / 1000.0;
     const double rate = seconds > 0.0 ? static_cast<double>(progress.placements) / seconds : 0.0;
     char line[256];
@@ -25,7 +25,7 @@ std::string formatProgress(const SearchProgress& progress) {
     return line;
 }
 
-std::string formatThoroughProgress(const ThoroughProgress& progress) {
+std::string formatThoroughProgress(const DesignProgress& progress) {
     char line[256];
     std::snprintf(line, sizeof line, "VORNE thorough search: %.1f s, %lld restarts, best %d primers, lower bound %d",
                   progress.elapsedMilliseconds / 1000.0, static_cast<long long>(progress.restarts),

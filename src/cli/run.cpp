@@ -13,21 +13,15 @@
 #include <vector>
 #include <new>
 
-#include "codes/base_codes.hpp"
 #include "cli/command_line.hpp"
 #include "cli/messages.hpp"
 #include "cli/platform.hpp"
 #include "cli/progress.hpp"
-#include "util/clock.hpp"
-#include "io/details_writer.hpp"
-#include "io/output_file.hpp"
-#include "oligos/oligo_windows.hpp"
-#include "io/report_writer.hpp"
-#include "io/sequence_reader.hpp"
-#include "profile/profile_store.hpp"
-#include "search/primer_search.hpp"
-#include "search/thorough_search.hpp"
-#include "search/worker_pool.hpp"
+#include "limits.hpp"
+#include "vorne/design.hpp"
+#include "vorne/oligos.hpp"
+#include "vorne/outputs.hpp"
+#include "vorne/sequences.hpp"
 
 namespace vorne {
 
@@ -41,58 +35,36 @@ std::string primersForSequences(int32_t primers, int32_t sequences) {
 
 int exitStatusAfterSignal(int signalNumber) { return EXIT_SIGNAL_BASE + signalNumber; }
 
-std::string cutShortText(SearchOutcome outcome, int signalNumber, const RunOptions& options,
-                         const ProfileStore& store) {
+std::string cutShortText(DesignOutcome outcome, int signalNumber, const RunOptions& options,
+                         const DesignResult& result) {
     std::string text;
-    if (outcome == SearchOutcome::TimeBudgetSpent) {
+    if (outcome == DesignOutcome::BudgetSpent) {
         char buffer[TEXT_BUFFER_SIZE];
         std::snprintf(buffer, sizeof buffer, MSG_TIME_BUDGET_SPENT, options.maxTimeText.c_str());
         text = buffer;
     } else {
         text = signalNumber == SIGTERM ? MSG_TERMINATED : signalNumber == SIGHUP ? MSG_HUNG_UP : MSG_INTERRUPTED;
     }
-    return text + "(" + primersForSequences(store.bestPrimerCount, store.sequenceCount) + ")";
+    return text + "(" +
+           primersForSequences(static_cast<int32_t>(result.primers.size()),
+                               static_cast<int32_t>(result.assignment.size())) +
+           ")";
 }
 
-// A thorough search that never got past its depth-first part still reports,
-// with what is known: the depth-first set, no bound, no restarts.
-ThoroughReport depthFirstOnlyReport(const ProfileStore& store) {
-    ThoroughReport report;
-    report.specifiedPrimerCount = store.bestPrimerCount;
-    report.primerCount = store.bestPrimerCount;
-    return report;
-}
-
-std::string thoroughSummary(const ThoroughReport& report, bool boundComputed, const RunOptions& options,
-                            int32_t sequenceCount, uint32_t elapsedMilliseconds) {
+std::string thoroughSummary(const DesignResult& result) {
+    const ThoroughReport& report = result.thoroughReport;
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", elapsedMilliseconds / 1000.0);
-    const std::string bound = boundComputed ? std::to_string(report.lowerBound) : TEXT_BOUND_NOT_COMPUTED;
+    std::snprintf(seconds, sizeof seconds, "%.1f", result.elapsedMilliseconds / 1000.0);
+    const std::string bound = report.boundComputed ? std::to_string(report.lowerBound) : TEXT_BOUND_NOT_COMPUTED;
     char buffer[TEXT_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, MSG_THOROUGH_SUMMARY,
-                  primersForSequences(report.primerCount, sequenceCount).c_str(), report.specifiedPrimerCount,
-                  bound.c_str(), report.provenOptimal ? TEXT_PROVEN_OPTIMAL : TEXT_NOT_PROVEN_OPTIMAL,
-                  std::to_string(report.restarts).c_str(), std::to_string(options.seed).c_str(), seconds);
+                  primersForSequences(static_cast<int32_t>(result.primers.size()),
+                                      static_cast<int32_t>(result.assignment.size()))
+                      .c_str(),
+                  report.depthFirstPrimerCount, bound.c_str(),
+                  report.provenOptimal ? TEXT_PROVEN_OPTIMAL : TEXT_NOT_PROVEN_OPTIMAL,
+                  std::to_string(report.restarts).c_str(), std::to_string(result.params.seed).c_str(), seconds);
     return buffer;
-}
-
-DetailsNotes thoroughNotes(const ThoroughReport& report, bool boundComputed, const RunOptions& options) {
-    std::string clique;
-    for (int32_t s : report.clique) {
-        if (!clique.empty()) clique += ',';
-        clique += std::to_string(s + 1);
-    }
-    auto bound = [boundComputed](int32_t value) { return boundComputed ? std::to_string(value) : std::string("-"); };
-    return {{"search", "thorough"},
-            {"primers", std::to_string(report.primerCount)},
-            {"depth_first_primers", std::to_string(report.specifiedPrimerCount)},
-            {"lower_bound", bound(report.lowerBound)},
-            {"pairwise_bound", bound(report.pairwiseBound)},
-            {"cover_bound", bound(report.coverBound)},
-            {"proven_optimal", report.provenOptimal ? "yes" : "no"},
-            {"pairwise_conflicting_sequences", clique},
-            {"restarts", std::to_string(report.restarts)},
-            {"seed", std::to_string(options.seed)}};
 }
 
 struct RunFile {
@@ -137,20 +109,12 @@ void showOutputFailure(const RunFile& file, OutputResult result) {
     showMessage(TITLE_INPUT_FORMAT, result == OutputResult::NotOpened ? file.notOpenedText : file.notWrittenText);
 }
 
-// The report's letters from the primers' masks, which stay masks for the
-// oligos that may follow.
-std::vector<PrimerProfile> decodedPrimers(const ProfileStore& store) {
-    std::vector<PrimerProfile> primers(store.bestProfiles.begin(), store.bestProfiles.begin() + store.bestPrimerCount);
-    for (PrimerProfile& primer : primers) decodeSequence(primer.residues.data(), primer.length);
-    return primers;
-}
-
 enum class OligosOutcome { Written, Skipped, Failed };
 
 // The oligos file, streamed to its temporary and renamed over the target
 // only when it is whole; a stop request leaves the old file as it was.
-OligosOutcome writeOligosFile(const ProfileStore& store, const RunOptions& options, const RunFile& file,
-                              WorkerPool& pool, const std::atomic<bool>& skip) {
+OligosOutcome writeOligosFile(const Sequences& sequences, const DesignResult& result, const RunOptions& options,
+                              const RunFile& file, const std::atomic<bool>& skip) {
     PendingOutput output;
     const OutputResult opened = beginOutput(file.path, output);
     if (opened != OutputResult::Written) {
@@ -161,11 +125,11 @@ OligosOutcome writeOligosFile(const ProfileStore& store, const RunOptions& optio
     settings.conditions = TmConditions{options.monovalentMilliMolar, options.divalentMilliMolar,
                                        options.dntpMilliMolar, options.oligoNanoMolar};
     settings.windowsPerPrimer = options.oligosPerPrimer;
-    settings.pool = &pool;
+    settings.threads = result.threadsStarted;
     settings.stop = &skip;
     OligoTableOutcome table = OligoTableOutcome::Written;
     try {
-        table = writeOligoTable(store, settings, [&output](std::string_view text) {
+        table = writeOligoTable(sequences, result, settings, [&output](std::string_view text) {
             appendOutput(output, text);
             return !output.failed;
         });
@@ -224,29 +188,12 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
         }
     }
 
-    initBaseTables();
 
-    // The work area holds fixed rows of the largest length allowed: heap, not
-    // stack.
-    auto store = std::make_unique<ProfileStore>();
-    auto workArea = std::make_unique<AlignmentWorkArea>();
-    SequenceData sequences;
-    try {
-        if (!readSequenceFile(fields.input_file.c_str(), fields.l_min, sequences)) return EXIT_RUN_FAILURE;
-        // The first letter without a code, in file order, ends the run before
-        // the report file is touched.
-        std::string letterMessage;
-        if (!encodeSequences(sequences, letterMessage)) {
-            showMessage(TITLE_INPUT_FORMAT, letterMessage);
-            return EXIT_RUN_FAILURE;
-        }
-        const double degeneracyLimitBits = limitBitsForDegeneracy(fields.d_max);
-        setupProfileStore(*store, sequences.sequenceBuffers, sequences.sequenceLengths, sequences.sequenceCount,
-                          fields.l_min, degeneracyLimitBits);
-        // The store holds its own copies from here on.
-        std::vector<std::vector<uint8_t>>().swap(sequences.sequenceBuffers);
-    } catch (const std::bad_alloc&) {
-        showMessage(TITLE_MEMORY, MSG_SEQUENCE_MEMORY);
+    Sequences sequences;
+    const ReadOutcome read = readSequences(fields.input_file, fields.l_min, sequences);
+    if (read.status != ReadStatus::Read) {
+        const Message message = readFailureMessage(read);
+        showMessage(message.title, message.text);
         return EXIT_RUN_FAILURE;
     }
 
@@ -261,52 +208,34 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
         ~ReleaseSignals() { releaseStopSignals(); }
     } releaseSignals;
 
-    SearchControl control;
-    control.stopRequested = &signals.stop;
-    control.maxMilliseconds = options.maxMilliseconds;
+    StopCondition stop;
+    stop.stop = &signals.stop;
+    stop.maxMilliseconds = options.maxMilliseconds;
     const bool terminal = standardErrorIsTerminal();
     ProgressLine progressLine(terminal);
     if (terminal || options.progress) {
-        control.onProgress = [&progressLine](const SearchProgress& progress) { progressLine.show(progress); };
-        control.progressIntervalMilliseconds = terminal ? 200 : 1000;
+        stop.onProgress = [&progressLine](const DesignProgress& progress) { progressLine.show(progress); };
+        stop.progressIntervalMilliseconds = terminal ? 200 : 1000;
     }
 
-    SearchState state(*store, *workArea);
+    DesignParams params;
+    params.primerLengthParam = fields.l_min;
+    params.maxDegeneracy = fields.d_max;
+    params.threads = options.threads;
+    params.search = options.thorough ? SearchMode::Thorough : SearchMode::DepthFirst;
+    params.seed = options.seed;
+    params.restarts = options.restarts;
+    params.referenceEngine = options.referenceEngine;
+    const DesignResult result = designPrimers(sequences, params, stop);
+    progressLine.finish();
     const int32_t threadsAsked = options.referenceEngine ? 1 : options.threads;
-    state.pool = std::make_unique<WorkerPool>(threadsAsked);
-    state.threads = state.pool->threads();
-    if (state.threads < threadsAsked) {
+    if (result.threadsStarted < threadsAsked) {
         char buffer[TEXT_BUFFER_SIZE];
-        std::snprintf(buffer, sizeof buffer, MSG_FEWER_THREADS, state.threads, threadsAsked, state.threads);
+        std::snprintf(buffer, sizeof buffer, MSG_FEWER_THREADS, result.threadsStarted, threadsAsked,
+                      result.threadsStarted);
         showMessage(TITLE_THREADS, buffer);
     }
-    state.engine = options.referenceEngine ? AlignmentEngine::Reference : AlignmentEngine::Fast;
-    const uint32_t t0 = tickCount();
-    SearchOutcome outcome = searchPrimerSets(state, control);
-    ThoroughReport thorough;
-    const bool thoroughRan = options.thorough && outcome == SearchOutcome::Complete;
-    if (thoroughRan) {
-        // The budget covers the whole search, the depth-first part included.
-        const SearchDeadline deadline{&signals.stop, t0, options.maxMilliseconds};
-        const ThoroughSettings settings{options.seed, options.restarts, state.threads};
-        std::function<void(const ThoroughProgress&)> onProgress;
-        if (control.onProgress)
-            onProgress = [&progressLine](const ThoroughProgress& p) { progressLine.showText(formatThoroughProgress(p)); };
-        try {
-            thorough = improvePrimerSet(*store, settings, deadline, onProgress, control.progressIntervalMilliseconds);
-        } catch (const std::bad_alloc&) {
-            progressLine.finish();
-            showMessage(TITLE_MEMORY, MSG_SEARCH_MEMORY);
-            return EXIT_RUN_FAILURE;
-        }
-        // Spending the budget is how a thorough search ends, not a cut.
-        if (thorough.outcome == SearchOutcome::Interrupted) outcome = SearchOutcome::Interrupted;
-    } else if (options.thorough) {
-        thorough = depthFirstOnlyReport(*store);
-    }
-    const uint32_t elapsedMilliseconds = tickCount() - t0;
-    progressLine.finish();
-    if (outcome == SearchOutcome::OutOfMemory) {
+    if (result.outcome == DesignOutcome::OutOfMemory) {
         showMessage(TITLE_MEMORY, MSG_SEARCH_MEMORY);
         return EXIT_RUN_FAILURE;
     }
@@ -316,14 +245,8 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     signals.outputs.store(true);
     std::vector<OutputText> searchOutputs;
     try {
-        searchOutputs.push_back({fields.output_file, formatPrimerReport(decodedPrimers(*store), store->bestPrimerCount,
-                                                                        elapsedMilliseconds)});
-        if (!options.detailsFile.empty())
-            searchOutputs.push_back(
-                {options.detailsFile,
-                 formatDetails(sequences.sequenceNames, sequences.sequenceLengths, store->bestAssignment,
-                               store->sequenceCount,
-                               options.thorough ? thoroughNotes(thorough, thoroughRan, options) : DetailsNotes{})});
+        searchOutputs.push_back({fields.output_file, formatPrimerReport(result)});
+        if (!options.detailsFile.empty()) searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result)});
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_OUTPUT_MEMORY);
         return EXIT_RUN_FAILURE;
@@ -337,9 +260,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
 
     bool oligosSkipped = false;
     if (!options.oligosFile.empty()) {
-        state.pool.reset();  // the search's workers give way to the table's
-        WorkerPool pool(state.threads);
-        switch (writeOligosFile(*store, options, files.back(), pool, signals.skipRest)) {
+        switch (writeOligosFile(sequences, result, options, files.back(), signals.skipRest)) {
             case OligosOutcome::Written:
                 break;
             case OligosOutcome::Skipped:
@@ -349,17 +270,14 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
                 return EXIT_RUN_FAILURE;
         }
     }
-    if (options.thorough)
-        showMessage(TITLE_THOROUGH,
-                    thoroughSummary(thorough, thoroughRan, options, store->sequenceCount, elapsedMilliseconds));
+    if (result.thorough) showMessage(TITLE_THOROUGH, thoroughSummary(result));
     const int signalNumber = signals.firstSignal.load();
-    if (outcome != SearchOutcome::Complete)
-        showMessage(TITLE_CUT_SHORT, cutShortText(outcome, signalNumber, options, *store));
+    if (result.outcome != DesignOutcome::Complete)
+        showMessage(TITLE_CUT_SHORT, cutShortText(result.outcome, signalNumber, options, result));
     if (oligosSkipped) showMessage(TITLE_OLIGOS_SKIPPED, MSG_OLIGOS_SKIPPED);
 
-    releaseProfileStore(*store);
     beep();
-    if (signalNumber != 0 && (outcome == SearchOutcome::Interrupted || oligosSkipped))
+    if (signalNumber != 0 && (result.outcome == DesignOutcome::Interrupted || oligosSkipped))
         return exitStatusAfterSignal(signalNumber);
     return EXIT_SUCCESS_STATUS;
 }

@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "vorne/sequences.hpp"
 
 namespace vorne {
-
-// Low four bits are a set of nucleotides: g = 1, a = 2, c = 4, t = 8.
-using BaseMask = uint8_t;
 
 struct BaseLetterEntry {
     uint8_t letter;
@@ -17,27 +15,27 @@ struct BaseLetterEntry {
 
 inline constexpr int BASE_LETTER_COUNT = 15;
 
-// Program-wide, written only by initBaseTables, read-only afterwards.
-extern BaseLetterEntry baseLetterTable[BASE_LETTER_COUNT];
-extern double log2Degeneracy[16];
+// The fifteen IUPAC letters and their masks (BaseMask: g = 1, a = 2, c = 4,
+// t = 8), fixed at compile time.
+inline constexpr BaseLetterEntry baseLetterTable[BASE_LETTER_COUNT] = {
+    {'t', 8},  {'c', 4},  {'a', 2},  {'g', 1},  {'r', 3}, {'y', 12}, {'m', 6}, {'k', 9},
+    {'s', 5},  {'w', 10}, {'h', 14}, {'b', 13}, {'v', 7}, {'d', 11}, {'n', 15},
+};
 
-void initBaseTables();
+// Degeneracy of each mask in bits. The three-base value is the decimal
+// 1.585, not log2(3): every sum and comparison involving a three-base code
+// uses it.
+inline constexpr double log2Degeneracy[16] = {0.0, 0.0,   0.0,   1.0, 0.0, 1.0,   1.0,   1.585,
+                                              0.0, 1.0,   1.0,   1.585, 1.0, 1.585, 1.585, 2.0};
 
-// Mask of one lower-case IUPAC letter. A letter without a code is reported
-// and ends the process (exit status 1); the call then never returns.
+// Mask of one lower-case IUPAC letter, 0 (no base) for any other byte.
 BaseMask letterToMask(uint8_t letter);
 
-// Index of the first of buffer[0 .. length-1] that has no code, or -1. Lets
-// the driver report a bad letter without ending the process from inside.
+// Index of the first of buffer[0 .. length-1] that has no code, or -1.
 int32_t findUnrecognisedLetter(const uint8_t* buffer, int32_t length);
 
-// The message text for a letter without a code, showing the byte as given:
-// a printable character as itself, any other byte as \xHH (lower-case hex),
-// so the message stays readable. Which byte to show (the file's or the
-// folded one) is the caller's choice.
-std::string unrecognisedLetterMessage(uint8_t letter);
-
-// In place, buffer[0 .. length-1] in ascending order.
+// In place, buffer[0 .. length-1] in ascending order; every letter must have
+// a code (findUnrecognisedLetter says so).
 void encodeSequence(uint8_t* buffer, int32_t length);
 
 // Letter of one mask, or 0xFF where no letter has that mask.

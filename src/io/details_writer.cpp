@@ -29,4 +29,37 @@ std::string formatDetails(const std::vector<std::string>& sequenceNames, const s
     return text;
 }
 
+namespace {
+
+// The thorough search's notes; bounds that were not computed read "-".
+DetailsNotes thoroughNotes(const DesignResult& result) {
+    const ThoroughReport& report = result.thoroughReport;
+    std::string clique;
+    for (int32_t s : report.conflictingSequences) {
+        if (!clique.empty()) clique += ',';
+        clique += std::to_string(s + 1);
+    }
+    auto bound = [&report](int32_t value) { return report.boundComputed ? std::to_string(value) : std::string("-"); };
+    return {{"search", "thorough"},
+            {"primers", std::to_string(result.primers.size())},
+            {"depth_first_primers", std::to_string(report.depthFirstPrimerCount)},
+            {"lower_bound", bound(report.lowerBound)},
+            {"pairwise_bound", bound(report.pairwiseBound)},
+            {"cover_bound", bound(report.coverBound)},
+            {"proven_optimal", report.provenOptimal ? "yes" : "no"},
+            {"pairwise_conflicting_sequences", clique},
+            {"restarts", std::to_string(report.restarts)},
+            {"seed", std::to_string(result.params.seed)}};
+}
+
+}  // namespace
+
+std::string formatDetails(const Sequences& sequences, const DesignResult& result) {
+    std::vector<int32_t> lengths;
+    lengths.reserve(sequences.masks.size());
+    for (const std::vector<BaseMask>& masks : sequences.masks) lengths.push_back(static_cast<int32_t>(masks.size()));
+    return formatDetails(sequences.names, lengths, result.assignment, sequences.count(),
+                         result.thorough ? thoroughNotes(result) : DetailsNotes{});
+}
+
 }  // namespace vorne

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "vorne/outputs.hpp"
+
 namespace vorne {
 
 // A TSV text: a header line, then per input sequence in file order its

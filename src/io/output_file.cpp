@@ -10,8 +10,6 @@
 #include <string>
 #include <system_error>
 
-#include "cli/messages.hpp"
-#include "cli/platform.hpp"
 
 namespace vorne {
 
@@ -245,21 +243,6 @@ OutputsResult writeOutputsTogether(const std::vector<OutputText>& outputs) {
         if (committed != OutputResult::Written) return fail(i, committed);
     }
     return outcome;
-}
-
-bool writeOutputFileOrTell(const char* path, const std::string& text, const char* notOpenedText,
-                           const char* notWrittenText) {
-    switch (writeOutputFile(path, text)) {
-        case OutputResult::Written:
-            return true;
-        case OutputResult::NotOpened:
-            showMessage(TITLE_INPUT_FORMAT, notOpenedText);
-            return false;
-        case OutputResult::NotWritten:
-            break;
-    }
-    showMessage(TITLE_INPUT_FORMAT, notWrittenText);
-    return false;
 }
 
 }  // namespace vorne

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <istream>
 #include <string>
+#include <string_view>
 
 #include "codes/base_codes.hpp"
-#include "cli/messages.hpp"
-#include "cli/platform.hpp"
 #include "limits.hpp"
 
 namespace vorne {
@@ -24,30 +24,72 @@ bool isWhite(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string withNumber(const char* format, int value) {
-    char buffer[TEXT_BUFFER_SIZE];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
+// Byte sources the reader takes characters from, one at a time, with room
+// to put one back.
+struct FileSource {
+    std::FILE* file;
+    int get() { return getc_unlocked(file); }
+    void unget(int c) { ungetc(c, file); }
+    bool failed() const { return std::ferror(file) != 0; }
+};
 
-bool fail(const char* title, const std::string& text) {
-    showMessage(title, text);
-    return false;
-}
+struct StreamSource {
+    std::istream& in;
+    int pending = EOF;
+    int get() {
+        if (pending != EOF) {
+            const int c = pending;
+            pending = EOF;
+            return c;
+        }
+        const std::istream::int_type c = in.get();
+        return c == std::istream::traits_type::eof() ? EOF : static_cast<unsigned char>(c);
+    }
+    void unget(int c) { pending = c; }
+    bool failed() const { return in.bad(); }
+};
+
+struct TextSource {
+    std::string_view text;
+    size_t at = 0;
+    int get() { return at < text.size() ? static_cast<unsigned char>(text[at++]) : EOF; }
+    void unget(int) { --at; }
+    bool failed() const { return false; }
+};
+
+template <typename Source>
+ReadStatus readFromSource(Source& in, int32_t primerLengthParam, SequenceData& data);
 
 }  // namespace
 
-bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data) {
+ReadStatus readSequenceFile(const char* input_file, int32_t primerLengthParam, SequenceData& data) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(input_file, "rb"));
-    if (!file) return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
+    if (!file) return ReadStatus::NotFound;
     // On Linux a directory opens; only its reads fail. Refuse it up front.
     struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
-        return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
-    return readSequenceStream(file.get(), l_min, data);
+    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return ReadStatus::NotFound;
+    return readSequenceStream(file.get(), primerLengthParam, data);
 }
 
-bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
+ReadStatus readSequenceStream(std::FILE* in, int32_t primerLengthParam, SequenceData& data) {
+    FileSource source{in};
+    return readFromSource(source, primerLengthParam, data);
+}
+
+ReadStatus readSequenceStream(std::istream& in, int32_t primerLengthParam, SequenceData& data) {
+    StreamSource source{in};
+    return readFromSource(source, primerLengthParam, data);
+}
+
+ReadStatus readSequenceText(std::string_view text, int32_t primerLengthParam, SequenceData& data) {
+    TextSource source{text};
+    return readFromSource(source, primerLengthParam, data);
+}
+
+namespace {
+
+template <typename Source>
+ReadStatus readFromSource(Source& in, int32_t primerLengthParam, SequenceData& data) {
     data.sequenceBuffers.clear();
     data.sequenceNames.clear();
     data.sequenceLengths.assign(MAX_SEQUENCES, 0);
@@ -55,18 +97,18 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
     data.firstNonLetter = {};
 
     auto shortestCheckFails = [&] {
-        return data.sequenceCount > 0 && data.sequenceLengths[data.sequenceCount - 1] < l_min;
+        return data.sequenceCount > 0 && data.sequenceLengths[data.sequenceCount - 1] < primerLengthParam;
     };
 
     for (;;) {
-        int c = getc_unlocked(in);
+        int c = in.get();
         if (c == EOF) break;
         if (isWhite(c)) continue;
 
         if (c == '>') {
             if (data.sequenceCount >= MAX_SEQUENCES)
-                return fail(TITLE_INPUT_FORMAT, withNumber(MSG_TOO_MANY_SEQUENCES, MAX_SEQUENCES));
-            if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
+                return ReadStatus::TooManySequences;
+            if (shortestCheckFails()) return ReadStatus::SequenceTooShort;
             // The header: at most 999 characters up to and including its
             // line end; a longer line's rest is read as sequence characters.
             // Its first word names the sequence.
@@ -74,13 +116,13 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
             bool inName = false;
             bool nameDone = false;
             for (int taken = 0; taken < TEXT_BUFFER_SIZE - 1; ++taken) {
-                int h = getc_unlocked(in);
+                int h = in.get();
                 if (h == EOF || h == '\n') break;
                 if (h == '\r') {
                     // A lone CR ends the line too (classic Mac files); the
                     // LF of a CR LF belongs to the same line end.
-                    const int next = getc_unlocked(in);
-                    if (next != '\n' && next != EOF) ungetc(next, in);
+                    const int next = in.get();
+                    if (next != '\n' && next != EOF) in.unget(next);
                     break;
                 }
                 if (nameDone) continue;
@@ -101,7 +143,7 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
         if (data.sequenceCount == 0) continue;  // text before the first header
         int32_t& length = data.sequenceLengths[data.sequenceCount - 1];
         if (length >= MAX_SEQUENCE_LENGTH)
-            return fail(TITLE_INPUT_FORMAT, withNumber(MSG_SEQUENCE_TOO_LONG, MAX_SEQUENCE_LENGTH));
+            return ReadStatus::SequenceTooLong;
         const auto fileByte = static_cast<uint8_t>(c);
         if (data.firstNonLetter.sequence < 0 && !isAsciiLetter(fileByte))
             data.firstNonLetter = {data.sequenceCount - 1, length, fileByte};
@@ -111,13 +153,15 @@ bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data) {
 
     // A read error would silently cut the input short: refuse it as an
     // unreadable file rather than treating it as the end.
-    if (std::ferror(in)) return fail(TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND);
-    if (data.sequenceCount == 0) return fail(TITLE_INPUT_FORMAT, MSG_NO_SEQUENCES);
-    if (shortestCheckFails()) return fail(TITLE_INPUT_FORMAT, MSG_SEQUENCE_TOO_SHORT);
-    return true;
+    if (in.failed()) return ReadStatus::NotFound;
+    if (data.sequenceCount == 0) return ReadStatus::NoSequences;
+    if (shortestCheckFails()) return ReadStatus::SequenceTooShort;
+    return ReadStatus::Read;
 }
 
-bool encodeSequences(SequenceData& data, std::string& message) {
+}  // namespace
+
+ReadOutcome encodeSequences(SequenceData& data) {
     for (int32_t i = 0; i < data.sequenceCount; ++i) {
         uint8_t* letters = data.sequenceBuffers[i].data();
         const int32_t bad = findUnrecognisedLetter(letters, data.sequenceLengths[i]);
@@ -127,12 +171,11 @@ bool encodeSequences(SequenceData& data, std::string& message) {
             // when no letter without a code comes first, it is the one found.
             const PlacedFileByte& nonLetter = data.firstNonLetter;
             const bool isTheNonLetter = nonLetter.sequence == i && nonLetter.position == bad;
-            message = unrecognisedLetterMessage(isTheNonLetter ? nonLetter.fileByte : letters[bad]);
-            return false;
+            return {ReadStatus::UnrecognisedCharacter, isTheNonLetter ? nonLetter.fileByte : letters[bad]};
         }
         encodeSequence(letters, data.sequenceLengths[i]);
     }
-    return true;
+    return {};
 }
 
 }  // namespace vorne

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <istream>
+#include <string_view>
 #include <string>
 #include <vector>
+
+#include "vorne/sequences.hpp"
 
 namespace vorne {
 
@@ -16,7 +20,7 @@ struct PlacedFileByte {
     uint8_t fileByte = 0;
 };
 
-// The sequences of one run, owned by the driver from reading to the end.
+// The sequences of one run as read, before they become vorne::Sequences.
 // Buffer i holds the folded letters of sequence i at 0 .. sequenceLengths[i]-1.
 struct SequenceData {
     std::vector<std::vector<uint8_t>> sequenceBuffers;
@@ -30,23 +34,26 @@ struct SequenceData {
     PlacedFileByte firstNonLetter;
 };
 
-// Loads, folds and checks every sequence of the file. On failure the message
-// has been shown and false is returned. Throws std::bad_alloc only when a
+// Loads, folds and checks every sequence of the file, stopping at the first
+// failure, whose status comes back. Throws std::bad_alloc only when a
 // sequence buffer cannot be allocated.
 // A header runs from its '>' to the end of its line, at most 999 characters;
 // a line ends at a line feed, a carriage return, or a carriage return and a
 // line feed together (so CR-only files read like LF and CR LF files).
-bool readSequenceFile(const char* input_file, int32_t l_min, SequenceData& data);
+ReadStatus readSequenceFile(const char* input_file, int32_t primerLengthParam, SequenceData& data);
 
-// The same rules on an open stream, read to its end; the caller closes it.
-bool readSequenceStream(std::FILE* in, int32_t l_min, SequenceData& data);
+// The same rules on an open stream or a text, read to its end; the caller
+// closes a stream.
+ReadStatus readSequenceStream(std::FILE* in, int32_t primerLengthParam, SequenceData& data);
+ReadStatus readSequenceStream(std::istream& in, int32_t primerLengthParam, SequenceData& data);
+ReadStatus readSequenceText(std::string_view text, int32_t primerLengthParam, SequenceData& data);
 
 // Encodes every sequence's letters to base masks in place, in file order.
-// At the first letter without a code returns false with the text of its
-// message in `message`; the sequences are then not to be used. The message
-// shows an ASCII letter folded ('U' as 'u') and any other byte as the file
-// holds it ('-' as '-', 0xE9 as \xe9), as recorded in `firstNonLetter`.
-bool encodeSequences(SequenceData& data, std::string& message);
+// At the first letter without a code the outcome is UnrecognisedCharacter
+// with that character as a message shows it: an ASCII letter folded ('U' as
+// 'u') and any other byte as the file holds it ('-' as '-', 0xE9 as 0xE9),
+// as recorded in `firstNonLetter`; the sequences are then not to be used.
+ReadOutcome encodeSequences(SequenceData& data);
 
 // The reader's case folding: a character below 'a' as a signed byte gets 32
 // added, modulo 256 ('A' -> 'a', '-' -> 'M', bytes 128..255 shift as well).

@@ -3,15 +3,10 @@
 
 #include <string_view>
 
+#include "vorne/oligos.hpp"
+
 namespace vorne {
 
-// Reaction conditions: cations and dNTPs in mM, each oligo strand in nM.
-struct TmConditions {
-    double monovalentMilliMolar = 50.0;
-    double divalentMilliMolar = 1.5;
-    double dntpMilliMolar = 0.6;
-    double oligoNanoMolar = 250.0;
-};
 
 // Two-state melting temperature in degrees Celsius of the duplex of oligo
 // (lower-case a, c, g, t) with its exact complement:

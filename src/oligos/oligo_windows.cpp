@@ -352,7 +352,7 @@ std::string formatOligoReport(const std::vector<OligoWindow>& windows) {
 // the ranking of each primer's windows, and the listed rows' matches and
 // text (chunks of rows, sized by the primer's member count). Every result
 // has its own place, so the text is the same whichever thread made it.
-OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableSettings& settings,
+OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob& settings,
                                   const std::function<bool(std::string_view)>& emit) {
     const auto stopped = [&] { return settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed); };
     if (stopped()) return OligoTableOutcome::Stopped;

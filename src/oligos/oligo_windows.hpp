@@ -46,14 +46,14 @@ std::vector<OligoWindow> findOligoWindows(const ProfileStore& store, const TmCon
 // "not computed" and tm_mean, tm_max hold "-".
 std::string formatOligoReport(const std::vector<OligoWindow>& windows);
 
-struct OligoTableSettings {
+// The table's work on a store: conditions, rows per primer, the threads
+// and a stop flag.
+struct OligoTableJob {
     TmConditions conditions;
     int32_t windowsPerPrimer = 20;            // rows listed per primer, best first; 0: every admissible window
     WorkerPool* pool = nullptr;               // nullptr: the calling thread alone
     const std::atomic<bool>* stop = nullptr;  // when it becomes true, stop soon and return Stopped
 };
-
-enum class OligoTableOutcome { Written, Stopped, EmitFailed };
 
 // The table of findOligoWindows in the text of formatOligoReport, computed a
 // bounded block of primers at a time so that it never holds the whole table.
@@ -70,7 +70,7 @@ enum class OligoTableOutcome { Written, Stopped, EmitFailed };
 // then is a prefix of the table. Same store requirements as
 // findOligoWindows; runs on the pool from the calling thread. Throws
 // std::bad_alloc.
-OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableSettings& settings,
+OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob& settings,
                                   const std::function<bool(std::string_view)>& emit);
 
 }  // namespace vorne

@@ -5,9 +5,9 @@
 namespace vorne {
 
 void setupProfileStore(ProfileStore& store, const std::vector<std::vector<uint8_t>>& sequenceBuffers,
-                       const std::vector<int32_t>& sequenceLengths, int32_t count, int32_t l_min,
+                       const std::vector<int32_t>& sequenceLengths, int32_t count, int32_t primerLengthParam,
                        double degeneracyLimitBits) {
-    store.primerLengthParam = l_min;
+    store.primerLengthParam = primerLengthParam;
     store.degeneracyLimitBits = degeneracyLimitBits;
     store.sequenceCount = count;
     store.bestPrimerCount = count;

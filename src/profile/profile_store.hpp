@@ -50,7 +50,7 @@ struct ProfileStore {
 // better, every sequence is its own primer. Throws std::bad_alloc when the
 // records cannot be allocated.
 void setupProfileStore(ProfileStore& store, const std::vector<std::vector<uint8_t>>& sequenceBuffers,
-                       const std::vector<int32_t>& sequenceLengths, int32_t count, int32_t l_min,
+                       const std::vector<int32_t>& sequenceLengths, int32_t count, int32_t primerLengthParam,
                        double degeneracyLimitBits);
 
 void releaseProfileStore(ProfileStore& store);

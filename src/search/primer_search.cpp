@@ -12,7 +12,7 @@ bool SearchDeadline::spent() const {
 
 namespace {
 
-SearchOutcome runSearch(SearchState& state, const SearchControl& control, uint32_t start) {
+SearchOutcome runSearch(SearchState& state, const StopCondition& control, uint32_t start) {
     ProfileStore& store = state.store;
     const int32_t n = store.sequenceCount;
     // Only rows 0 .. sequenceCount can be reached.
@@ -37,11 +37,18 @@ SearchOutcome runSearch(SearchState& state, const SearchControl& control, uint32
     // monotonic clock read costs tens of nanoseconds, a placement at least a
     // record copy, and one placement may take milliseconds.
     auto progressAt = [&](uint32_t elapsed, int32_t shownDepth) {
-        return SearchProgress{elapsed, placements, shownDepth, deepest, n, store.bestPrimerCount};
+        DesignProgress progress;
+        progress.elapsedMilliseconds = elapsed;
+        progress.sequenceCount = n;
+        progress.bestPrimerCount = store.bestPrimerCount;
+        progress.placements = placements;
+        progress.depth = shownDepth;
+        progress.deepest = deepest;
+        return progress;
     };
     const bool watchClock = control.maxMilliseconds != 0 || static_cast<bool>(control.onProgress);
     for (;;) {
-        if (control.stopRequested && control.stopRequested->load(std::memory_order_relaxed))
+        if (control.stop && control.stop->load(std::memory_order_relaxed))
             return SearchOutcome::Interrupted;
         if (watchClock) {
             const uint32_t elapsed = tickCount() - start;
@@ -105,7 +112,7 @@ SearchOutcome runSearch(SearchState& state, const SearchControl& control, uint32
 
 }  // namespace
 
-SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control) {
+SearchOutcome searchPrimerSets(SearchState& state, const StopCondition& control) {
     ProfileStore& store = state.store;
     const int32_t n = store.sequenceCount;
     if (n == 0) return SearchOutcome::Complete;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "search/placement.hpp"
+#include "vorne/design.hpp"
 
 namespace vorne {
 
@@ -30,29 +31,10 @@ inline bool pruneByBound(double b, double s) {
     return b != UNSET_SCORE && (b < 0 ? -b : b) * PRUNE_FACTOR + b > s;
 }
 
-// What the caller may ask of a running search: a stop flag (set from a signal
-// handler), a time budget, and a report of progress now and then. None of it
-// changes the decisions the search makes, only when it stops.
-struct SearchProgress {
-    uint32_t elapsedMilliseconds = 0;
-    uint64_t placements = 0;
-    int32_t depth = 0;
-    int32_t deepest = 0;
-    int32_t sequenceCount = 0;
-    int32_t bestPrimerCount = 0;
-};
-
-struct SearchControl {
-    const std::atomic<bool>* stopRequested = nullptr;
-    uint32_t maxMilliseconds = 0;  // 0: no budget
-    std::function<void(const SearchProgress&)> onProgress;
-    uint32_t progressIntervalMilliseconds = 1000;
-};
-
 enum class SearchOutcome { Complete, TimeBudgetSpent, Interrupted, OutOfMemory };
 
-// When work that may be cut short has to stop: a stop flag, or a budget of
-// milliseconds from a start tick (0: none).
+// When work that may be cut short has to stop, as a StopCondition asks: a
+// stop flag, or a budget of milliseconds from a start tick (0: none).
 struct SearchDeadline {
     const std::atomic<bool>* stopRequested = nullptr;
     uint32_t start = 0;
@@ -65,6 +47,6 @@ struct SearchDeadline {
 // Runs the search; the best solution found is left in bestProfiles,
 // bestPrimerCount and bestAssignment, also when the search is stopped early.
 // OutOfMemory when the bound table or a work area cannot grow.
-SearchOutcome searchPrimerSets(SearchState& state, const SearchControl& control = {});
+SearchOutcome searchPrimerSets(SearchState& state, const StopCondition& control = {});
 
 }  // namespace vorne

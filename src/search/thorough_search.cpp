@@ -170,14 +170,14 @@ bool perturbIncumbent(const ProfileStore& store, const PrimerSet& incumbent, Ran
 // shuffled order by first fit; a shuffled order with the clique's sequences
 // first (each needs a primer of its own) by best fit; and the greedy cover,
 // largest primer first. Each then takes small primers apart.
-void runRestart(const ProfileStore& store, uint64_t seed, int64_t k, const PrimerSet& specified,
+void runRestart(const ProfileStore& store, uint64_t seed, int64_t k, const PrimerSet& depthFirst,
                 const PrimerSet& incumbent, const std::vector<int32_t>& clique, PlacementArea& area,
                 const SearchDeadline& deadline, RestartResult& result) {
     PrimerSet& set = result.set;
     Random random{seed ^ (0xd1b54a32d192ed03ull * static_cast<uint64_t>(k))};
     const int64_t kind = (k / 2) % 3;
     if (k == 0) {
-        set = specified;
+        set = depthFirst;
     } else if (k % 2 == 1) {
         if (!perturbIncumbent(store, incumbent, random, area, deadline, set)) return;
     } else if (kind == 0) {
@@ -301,14 +301,14 @@ void storePrimerSet(ProfileStore& store, const PrimerSet& set) {
     }
 }
 
-ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& settings,
+ThoroughSearchReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& settings,
                                 const SearchDeadline& deadline,
-                                const std::function<void(const ThoroughProgress&)>& onProgress,
+                                const std::function<void(const DesignProgress&)>& onProgress,
                                 uint32_t progressIntervalMilliseconds) {
-    ThoroughReport report;
-    report.specifiedPrimerCount = store.bestPrimerCount;
-    const PrimerSet specified = primerSetFromBest(store);
-    PrimerSet incumbent = specified;
+    ThoroughSearchReport report;
+    report.depthFirstPrimerCount = store.bestPrimerCount;
+    const PrimerSet depthFirst = primerSetFromBest(store);
+    PrimerSet incumbent = depthFirst;
     int64_t incumbentUnevenness = unevenness(incumbent);
     double incumbentScore = totalScore(incumbent);
 
@@ -318,11 +318,11 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
     for (int32_t t = 0; t < threads; ++t) areas.push_back(std::make_unique<PlacementArea>());
 
     std::vector<int32_t> starts;
-    for (const PrimerGroup& group : specified) {
+    for (const PrimerGroup& group : depthFirst) {
         if (starts.size() == CLIQUE_STARTS) break;
         starts.push_back(group.members.front());
     }
-    report.clique = greedyConflictClique(store, starts, specified.size(), pool, areas, deadline);
+    report.clique = greedyConflictClique(store, starts, depthFirst.size(), pool, areas, deadline);
     report.pairwiseBound = static_cast<int32_t>(report.clique.size());
     report.coverBound = windowCoverBound(store, deadline);
     report.lowerBound = std::max(report.pairwiseBound, report.coverBound);
@@ -337,7 +337,7 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
         const auto count = static_cast<int32_t>(std::min<int64_t>(RESTART_BATCH, left));
         pool.run(count, [&](int32_t item, int32_t thread) {
             results[item] = RestartResult{};
-            runRestart(store, settings.seed, next + item, specified, incumbent, report.clique, *areas[thread],
+            runRestart(store, settings.seed, next + item, depthFirst, incumbent, report.clique, *areas[thread],
                        deadline, results[item]);
         });
         // Judged in restart order, up to the first one the deadline cut:
@@ -368,12 +368,19 @@ ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& set
         const uint32_t elapsed = tickCount() - start;
         if (onProgress && elapsed - lastProgress >= progressIntervalMilliseconds) {
             lastProgress = elapsed;
-            onProgress({elapsed, report.restarts, static_cast<int32_t>(incumbent.size()), report.lowerBound});
+            DesignProgress progress;
+            progress.thorough = true;
+            progress.elapsedMilliseconds = elapsed;
+            progress.sequenceCount = store.sequenceCount;
+            progress.bestPrimerCount = static_cast<int32_t>(incumbent.size());
+            progress.restarts = report.restarts;
+            progress.lowerBound = report.lowerBound;
+            onProgress(progress);
         }
     }
     // The depth-first result stays unless a set has fewer primers.
-    const bool improved = incumbent.size() < specified.size();
-    PrimerSet best = improved ? std::move(incumbent) : specified;
+    const bool improved = incumbent.size() < depthFirst.size();
+    PrimerSet best = improved ? std::move(incumbent) : depthFirst;
     report.primerCount = static_cast<int32_t>(best.size());
     report.provenOptimal = report.primerCount <= report.lowerBound;
     if (!report.provenOptimal) {

@@ -64,15 +64,9 @@ struct ThoroughSettings {
     int32_t threads = 1;
 };
 
-struct ThoroughProgress {
-    uint32_t elapsedMilliseconds = 0;
-    int64_t restarts = 0;
-    int32_t bestPrimerCount = 0;
-    int32_t lowerBound = 0;
-};
 
-struct ThoroughReport {
-    int32_t specifiedPrimerCount = 0;  // the depth-first search's
+struct ThoroughSearchReport {
+    int32_t depthFirstPrimerCount = 0;  // the depth-first search's
     int32_t primerCount = 0;           // the result's
     int32_t lowerBound = 0;            // the larger of the two below
     int32_t pairwiseBound = 0;         // the clique's size
@@ -89,9 +83,9 @@ struct ThoroughReport {
 // the seed and on how many restarts completed, never on which thread ran
 // what: restart k always does the same work, and the restarts counted are
 // 0 .. k-1 without a gap. Stops early when the set meets the bound.
-ThoroughReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& settings,
+ThoroughSearchReport improvePrimerSet(ProfileStore& store, const ThoroughSettings& settings,
                                 const SearchDeadline& deadline,
-                                const std::function<void(const ThoroughProgress&)>& onProgress = {},
+                                const std::function<void(const DesignProgress&)>& onProgress = {},
                                 uint32_t progressIntervalMilliseconds = 1000);
 
 }  // namespace vorne

@@ -12,7 +12,6 @@ namespace {
 
 class BaseCodes : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_F(BaseCodes, LettersGiveTheirMasks) {
@@ -57,26 +56,6 @@ TEST_F(BaseCodes, DegeneracyInBits) {
     EXPECT_GT(degeneracyBits(7), std::log10(3.0) / std::log10(2.0));
 }
 
-using BaseCodesDeathTest = BaseCodes;
-
-// letterToMask names the byte it is given, with no folding of its own: in a
-// buffer 'M' is a folded '-', which a run names as '-' through the reader's
-// encodeSequences.
-TEST_F(BaseCodesDeathTest, UnknownLetterEndsTheRunWithItsMessage) {
-    const struct {
-        char letter;
-        const char* message;
-    } cases[] = {
-        {'A', "VORNE Unsuitable input file format: Unrecognied character in input string: 'A'\n"},
-        {'u', "VORNE Unsuitable input file format: Unrecognied character in input string: 'u'\n"},
-        {'M', "VORNE Unsuitable input file format: Unrecognied character in input string: 'M'\n"},
-    };
-    for (const auto& c : cases) {
-        std::string sequence = std::string("acg") + c.letter + "t";
-        EXPECT_EXIT(encodeSequence(reinterpret_cast<uint8_t*>(sequence.data()), 5), ::testing::ExitedWithCode(1),
-                    ::testing::HasSubstr(c.message));
-    }
-}
 
 }  // namespace
 }  // namespace vorne
@@ -84,24 +63,12 @@ TEST_F(BaseCodesDeathTest, UnknownLetterEndsTheRunWithItsMessage) {
 namespace vorne {
 namespace {
 
-TEST_F(BaseCodes, FindsTheFirstLetterWithoutCodeAndNamesItReadably) {
+TEST_F(BaseCodes, FindsTheFirstLetterWithoutCode) {
     const std::string letters = "acgtnAu";
     EXPECT_EQ(findUnrecognisedLetter(reinterpret_cast<const uint8_t*>(letters.data()), 5), -1);
     EXPECT_EQ(findUnrecognisedLetter(reinterpret_cast<const uint8_t*>(letters.data()), 7), 5);
-
-    const struct {
-        uint8_t letter;
-        const char* text;
-    } cases[] = {
-        {'u', "Unrecognied character in input string: 'u'"},
-        {'M', "Unrecognied character in input string: 'M'"},
-        {' ', "Unrecognied character in input string: ' '"},
-        {0x00, "Unrecognied character in input string: '\\x00'"},
-        {0x1f, "Unrecognied character in input string: '\\x1f'"},
-        {0x7f, "Unrecognied character in input string: '\\x7f'"},
-        {0xe0, "Unrecognied character in input string: '\\xe0'"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(unrecognisedLetterMessage(c.letter), c.text);
+    EXPECT_EQ(letterToMask('u'), 0);
+    EXPECT_EQ(letterToMask('A'), 0);
 }
 
 }  // namespace

@@ -40,8 +40,6 @@ uint8_t shownByte(const std::string& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 1) return 0;
-    static bool tablesReady = (vorne::initBaseTables(), true);
-    (void)tablesReady;
     const int32_t lMin = 1 + bytes[0] % 64;
     std::FILE* in = size > 1 ? fmemopen(const_cast<uint8_t*>(bytes + 1), size - 1, "rb") : std::fopen("/dev/null", "rb");
     if (!in) return 0;

@@ -1,5 +1,7 @@
 #include "io/sequence_reader.hpp"
 
+#include "cli/messages.hpp"
+
 #include <gtest/gtest.h>
 
 #include "codes/base_codes.hpp"
@@ -15,24 +17,31 @@ namespace vorne {
 namespace {
 
 // Writes the text to a temporary file and reads it back as sequences.
-struct ReadOutcome {
+struct ReadBack {
     bool ok = false;
     std::vector<std::string> sequences;
     std::string message;
     SequenceData data;
 };
 
-ReadOutcome readText(const std::string& text, int32_t lMin) {
+// A failure's message as the command line shows it, so that the cases read
+// as the user sees them.
+std::string shownMessage(const vorne::ReadOutcome& outcome) {
+    const Message message = readFailureMessage(outcome);
+    return std::string(message.title) + ": " + message.text + "\n";
+}
+
+ReadBack readText(const std::string& text, int32_t lMin) {
     char path[] = "/tmp/vorne-reader-XXXXXX";
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
-    ReadOutcome outcome;
+    ReadBack outcome;
     SequenceData& data = outcome.data;
-    ::testing::internal::CaptureStderr();
-    outcome.ok = readSequenceFile(path, lMin, data);
-    outcome.message = ::testing::internal::GetCapturedStderr();
+    const ReadStatus status = readSequenceFile(path, lMin, data);
+    outcome.ok = status == ReadStatus::Read;
+    if (!outcome.ok) outcome.message = shownMessage({status, 0});
     unlink(path);
     for (int32_t i = 0; outcome.ok && i < data.sequenceCount; ++i)
         outcome.sequences.emplace_back(reinterpret_cast<const char*>(data.sequenceBuffers[i].data()),
@@ -81,7 +90,7 @@ TEST(SequenceReader, ReadsSequencesByTheFileRules) {
         {headerThen(999, "G\rAC"), {"gac"}},
     };
     for (const auto& c : cases) {
-        ReadOutcome outcome = readText(c.text, 1);
+        ReadBack outcome = readText(c.text, 1);
         EXPECT_TRUE(outcome.ok) << outcome.message;
         EXPECT_EQ(outcome.sequences, c.sequences) << c.text.substr(0, 60);
     }
@@ -91,7 +100,6 @@ TEST(SequenceReader, ReadsSequencesByTheFileRules) {
 // holds it: folding is kept for the letters ('U' shows as 'u'), while any
 // other byte shows itself, not what it folds to ('-' would be 'M').
 TEST(SequenceReader, LetterMessageShowsTheByteOfTheFile) {
-    initBaseTables();
     const std::string prefix = "Unrecognied character in input string: '";
     const struct {
         std::string text;
@@ -125,11 +133,12 @@ TEST(SequenceReader, LetterMessageShowsTheByteOfTheFile) {
         {">a\nacgt\n>b\nac\x80\n>c\n[\n", "\\x80"},
     };
     for (const auto& c : cases) {
-        ReadOutcome outcome = readText(c.text, 1);
+        ReadBack outcome = readText(c.text, 1);
         ASSERT_TRUE(outcome.ok) << outcome.message;
-        std::string message;
-        const bool encoded = encodeSequences(outcome.data, message);
-        EXPECT_EQ(encoded, c.shown.empty()) << c.text;
+        const vorne::ReadOutcome encoded = encodeSequences(outcome.data);
+        EXPECT_EQ(encoded.status == ReadStatus::Read, c.shown.empty()) << c.text;
+        const std::string message =
+            encoded.status == ReadStatus::Read ? "" : unrecognisedCharacterText(encoded.character);
         EXPECT_EQ(message, c.shown.empty() ? "" : prefix + c.shown + "'") << c.text;
     }
 }
@@ -160,7 +169,7 @@ TEST(SequenceReader, EnforcesTheLimits) {
         {"acgt only text", 1, "VORNE Unsuitable input file format: No sequences found in the input file\n"},
     };
     for (const auto& c : cases) {
-        ReadOutcome outcome = readText(c.text, c.lMin);
+        ReadBack outcome = readText(c.text, c.lMin);
         EXPECT_EQ(outcome.ok, c.message.empty()) << c.text.substr(0, 40);
         EXPECT_EQ(outcome.message, c.message) << c.text.substr(0, 40);
     }
@@ -169,11 +178,11 @@ TEST(SequenceReader, EnforcesTheLimits) {
 TEST(SequenceReader, CountLimitIsTestedBeforeTheLastLength) {
     std::string text;
     for (int i = 0; i < 9999; ++i) text += ">s\nacgt\n";
-    ReadOutcome accepted = readText(text + ">s\nacgt\n", 4);
+    ReadBack accepted = readText(text + ">s\nacgt\n", 4);
     EXPECT_TRUE(accepted.ok);
     EXPECT_EQ(accepted.sequences.size(), 10000u);
     // The 10000th sequence is too short, but the 10001st header is met first.
-    ReadOutcome refused = readText(text + ">s\na\n>s\nacgt\n", 4);
+    ReadBack refused = readText(text + ">s\na\n>s\nacgt\n", 4);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.message,
               "VORNE Unsuitable input file format: Number of sequences is larger than maximum allowed number "
@@ -183,10 +192,9 @@ TEST(SequenceReader, CountLimitIsTestedBeforeTheLastLength) {
 TEST(SequenceReader, UnreadableInputIsNotFound) {
     SequenceData data;
     for (const char* path : {"/nonexistent/vorne/input.fa", "/tmp"}) {
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(readSequenceFile(path, 1, data));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "VORNE Command Line Unsuitable: Cannot find the specified input file\n");
+        const ReadStatus status = readSequenceFile(path, 1, data);
+        EXPECT_EQ(status, ReadStatus::NotFound) << path;
+        EXPECT_EQ(shownMessage({status, 0}), "VORNE Command Line Unsuitable: Cannot find the specified input file\n");
     }
 }
 

@@ -52,7 +52,6 @@ ProfileStore storeOf(int32_t l_min, int32_t d_max, const std::vector<PrimerProfi
 
 class OligoWindows : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 struct WindowCase {
@@ -67,7 +66,6 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class OligoWindowContents : public ::testing::TestWithParam<WindowCase> {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 // The primer is the window itself.
@@ -296,7 +294,6 @@ const PreparedStore& preparedStore(const std::string& name) {
     static std::map<std::string, PreparedStore> stores;
     auto found = stores.find(name);
     if (found != stores.end()) return found->second;
-    initBaseTables();
     PreparedStore prepared;
     if (name == "Synthetic") prepared.store = syntheticStore();
     if (name == "RnasePRna") prepared.store = searchedStore("rnpb_rnasep_rna_bacteria_340.fa", 20, 256);
@@ -341,7 +338,7 @@ struct EmittedTable {
 };
 
 // failAt: the emit call (from 1) that fails, 0 for none.
-EmittedTable emittedTable(const ProfileStore& store, const OligoTableSettings& settings, int32_t failAt = 0) {
+EmittedTable emittedTable(const ProfileStore& store, const OligoTableJob& settings, int32_t failAt = 0) {
     EmittedTable table;
     table.outcome = writeOligoTable(store, settings, [&](std::string_view piece) {
         if (++table.pieces == failAt) return false;
@@ -353,7 +350,6 @@ EmittedTable emittedTable(const ProfileStore& store, const OligoTableSettings& s
 
 class OligoTable : public ::testing::TestWithParam<std::tuple<const char*, int32_t, int32_t>> {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 // Threads 0: no pool.
@@ -361,7 +357,7 @@ TEST_P(OligoTable, SameRowsAsTheReference) {
     const auto& [name, perPrimer, threads] = GetParam();
     const PreparedStore& prepared = preparedStore(name);
     std::unique_ptr<WorkerPool> pool = threads > 0 ? std::make_unique<WorkerPool>(threads) : nullptr;
-    OligoTableSettings settings;
+    OligoTableJob settings;
     settings.windowsPerPrimer = perPrimer;
     settings.pool = pool.get();
 
@@ -400,7 +396,7 @@ TEST_F(OligoWindows, TableStoresCoverMismatchesAndTheTmCap) {
 TEST_F(OligoWindows, FailedEmitEndsTheTable) {
     const PreparedStore& prepared = preparedStore("Unrelated");
     WorkerPool pool(3);
-    OligoTableSettings settings;
+    OligoTableJob settings;
     settings.windowsPerPrimer = 0;
     settings.pool = &pool;
     ASSERT_GT(emittedTable(prepared.store, settings).pieces, 3);
@@ -415,7 +411,7 @@ TEST_F(OligoWindows, StopRequestEndsTheTable) {
     const PreparedStore& prepared = preparedStore("Unrelated");
     WorkerPool pool(3);
     std::atomic<bool> stop{true};
-    OligoTableSettings settings;
+    OligoTableJob settings;
     settings.pool = &pool;
     settings.stop = &stop;
     EXPECT_EQ(emittedTable(prepared.store, settings).outcome, OligoTableOutcome::Stopped);

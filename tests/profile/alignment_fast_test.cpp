@@ -121,7 +121,6 @@ void expectEveryPathAgrees(const AlignmentWorkArea& reference) {
 
 class FastAlignment : public ::testing::TestWithParam<FastCase> {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_P(FastAlignment, MatchesReference) {
@@ -206,7 +205,6 @@ INSTANTIATE_TEST_SUITE_P(Sweep, FastAlignment, ::testing::ValuesIn(sweepCases())
 // One work area through pairs of very different sizes: whatever an earlier
 // call left in the scratch must not reach a later result.
 TEST(FastAlignmentReuse, ScratchOfEarlierCallsNeverMatters) {
-    initBaseTables();
     const FastCase sequence[] = {
         {"large", {1500, Residues::AnyMask, Breaks::Some}, {1700, Residues::AnyMask, Breaks::Some}, 31},
         {"small", {5, Residues::AnyMask, Breaks::Some}, {3, Residues::AnyMask, Breaks::Some}, 32},
@@ -235,29 +233,7 @@ TEST(FastAlignmentReuse, ScratchOfEarlierCallsNeverMatters) {
     }
 }
 
-// Degeneracy tables the vector engine's lookup does not take (five distinct
-// values; a value above 2) must still give the reference's result.
-TEST(FastAlignmentTable, UnusualDegeneracyValuesStillMatch) {
-    struct Change {
-        int mask;
-        double value;
-    };
-    const std::vector<std::vector<Change>> tables = {{{9, 0.5}, {15, 1.75}}, {{15, 2.25}}};
-    const FastCase c{"table", {80, Residues::AnyMask, Breaks::Some}, {70, Residues::AnyMask, Breaks::Some}, 51};
-    for (size_t n = 0; n < tables.size(); ++n) {
-        SCOPED_TRACE(::testing::Message() << "table " << n);
-        initBaseTables();
-        for (const Change& change : tables[n]) log2Degeneracy[change.mask] = change.value;
-        auto reference = std::make_unique<AlignmentWorkArea>();
-        fillInputs(c, *reference);
-        alignToProfile(*reference);
-        expectEveryPathAgrees(*reference);
-    }
-    initBaseTables();
-}
-
 TEST(FastAlignmentDispatch, PicksTheVectorEngineWhereTheCpuHasIt) {
-    initBaseTables();
     const FastCase c{"dispatch", {60, Residues::AnyMask, Breaks::Some}, {50, Residues::AnyMask, Breaks::Some}, 41};
     auto reference = std::make_unique<AlignmentWorkArea>();
     fillInputs(c, *reference);

@@ -61,7 +61,6 @@ void PrintTo(const AlignmentCase& c, std::ostream* os) { *os << c.name; }
 
 class AlignmentCases : public ::testing::TestWithParam<AlignmentCase> {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_P(AlignmentCases, GivesExpectedPair) {
@@ -117,7 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Table, AlignmentCases, ::testing::ValuesIn(alignmentCas
 
 class AlignmentProperties : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 
     // Random residues from all 15 masks and random break flags.
     static void randomSide(std::mt19937& rng, int32_t length, int32_t& outLength, BaseMask* residues, int32_t* breaks) {

@@ -60,7 +60,6 @@ protected:
 
 class MergeCases : public ::testing::TestWithParam<MergeCase>, public MergeFixture {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_P(MergeCases, KeepsTwoResidueColumnsAndFlagsBreaks) {
@@ -106,7 +105,6 @@ INSTANTIATE_TEST_SUITE_P(Table, MergeCases, ::testing::ValuesIn(mergeCases),
 
 class MergeTest : public ::testing::Test, public MergeFixture {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_F(MergeTest, ZeroColumnsClearsEveryFlag) {

@@ -11,7 +11,6 @@ namespace {
 
 class ProfileStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 
     static std::vector<BaseMask> masks(const std::string& letters) {
         std::vector<BaseMask> result;

@@ -33,7 +33,6 @@ void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class TrimCases : public ::testing::TestWithParam<TrimCase> {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_P(TrimCases, KeepsPositionsOfAdmissibleWindows) {
@@ -81,7 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Table, TrimCases, ::testing::ValuesIn(trimCases),
 
 class TrimTest : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_F(TrimTest, EmptyProfileIsLeftAlone) {

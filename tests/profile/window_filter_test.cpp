@@ -84,7 +84,6 @@ int32_t keptLength(AlignmentWorkArea& work, int32_t L, double limit) {
 
 class WindowFilter : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 
     bool filter(const Side& sequence, const Side& primer, int32_t L, double limit) {
         load(sequence, work->sequenceLength, work->sequenceResidues, work->sequenceBreaks);

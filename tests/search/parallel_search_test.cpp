@@ -72,7 +72,6 @@ std::vector<std::string> mixedFamilies(uint32_t seed) {
 
 class ParallelSearch : public ::testing::TestWithParam<std::tuple<const char*, int32_t, int32_t>> {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 
 TEST_P(ParallelSearch, EveryEngineAndThreadCountGivesTheSameSolution) {

@@ -19,7 +19,6 @@ namespace {
 // search state on it. Candidates and counts are set by each test.
 class PlacementTest : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 
     SearchState& setUpStore(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max) {
         fillStoreFromLetters(*store, sequences, l_min, d_max);

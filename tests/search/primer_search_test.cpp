@@ -60,7 +60,6 @@ TEST(DepthBoundTest, EntriesAreDistinctAndRowsGrowOnlyAsFarAsAsked) {
 // Runs the whole search on a store filled from letter strings.
 class SearchTest : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 
     // The best primers as (letters, break digits).
     std::vector<std::pair<std::string, std::string>> search(const std::vector<std::string>& sequences, int32_t l_min,

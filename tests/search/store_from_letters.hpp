@@ -29,7 +29,7 @@ inline void fillStoreFromLetters(ProfileStore& store, const std::vector<std::str
 // The letters of every sequence of a FASTA file, as the reader gives them.
 inline std::vector<std::string> lettersOfFile(const std::string& path) {
     SequenceData data;
-    EXPECT_TRUE(readSequenceFile(path.c_str(), 1, data));
+    EXPECT_EQ(readSequenceFile(path.c_str(), 1, data), ReadStatus::Read);
     std::vector<std::string> sequences;
     for (int32_t i = 0; i < data.sequenceCount; ++i)
         sequences.emplace_back(data.sequenceBuffers[i].begin(), data.sequenceBuffers[i].begin() + data.sequenceLengths[i]);

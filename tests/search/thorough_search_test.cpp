@@ -23,13 +23,12 @@ namespace {
 
 class ThoroughSearch : public ::testing::Test {
 protected:
-    void SetUp() override { initBaseTables(); }
 };
 class ConflictBound : public ThoroughSearch {};
 
 struct ThoroughRun {
-    int32_t specifiedPrimers = 0;
-    ThoroughReport report;
+    int32_t depthFirstPrimers = 0;
+    ThoroughSearchReport report;
     std::vector<std::string> letters;  // the stored result
     std::vector<std::string> flags;
     std::vector<int32_t> assignment;
@@ -43,7 +42,7 @@ ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min
     SearchState state(*store, *work);
     EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     ThoroughRun run;
-    run.specifiedPrimers = store->bestPrimerCount;
+    run.depthFirstPrimers = store->bestPrimerCount;
     run.report = improvePrimerSet(*store, ThoroughSettings{seed, restarts, threads}, SearchDeadline{});
     for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
         run.letters.push_back(profileLetters(store->bestProfiles[k]));
@@ -74,8 +73,8 @@ ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min
     EXPECT_EQ(run.report.lowerBound, std::max(run.report.pairwiseBound, run.report.coverBound));
     EXPECT_LE(run.report.lowerBound, run.report.primerCount);
     EXPECT_EQ(run.report.provenOptimal, run.report.primerCount == run.report.lowerBound);
-    EXPECT_LE(run.report.primerCount, run.specifiedPrimers);
-    EXPECT_EQ(run.report.specifiedPrimerCount, run.specifiedPrimers);
+    EXPECT_LE(run.report.primerCount, run.depthFirstPrimers);
+    EXPECT_EQ(run.report.depthFirstPrimerCount, run.depthFirstPrimers);
     return run;
 }
 
@@ -234,7 +233,7 @@ TEST_F(ThoroughSearch, FewerPrimersIndependentOfThreads) {
         SCOPED_TRACE(c.name);
         const ThoroughRun one = runThorough(c.sequences, c.l_min, c.d_max, 7, c.restarts, 1);
         const ThoroughRun three = runThorough(c.sequences, c.l_min, c.d_max, 7, c.restarts, 3);
-        EXPECT_LT(one.report.primerCount, one.specifiedPrimers);
+        EXPECT_LT(one.report.primerCount, one.depthFirstPrimers);
         EXPECT_EQ(one.letters, three.letters);
         EXPECT_EQ(one.flags, three.flags);
         EXPECT_EQ(one.assignment, three.assignment);
@@ -262,13 +261,13 @@ TEST_F(ThoroughSearch, DeadlineStopsWithAValidSet) {
     fillStoreFromLetters(*store, sequences, 20, 4);
     SearchState state(*store, *work);
     ASSERT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
-    const int32_t specified = store->bestPrimerCount;
+    const int32_t depthFirst = store->bestPrimerCount;
     std::atomic<bool> stop{true};
-    const ThoroughReport report =
+    const ThoroughSearchReport report =
         improvePrimerSet(*store, ThoroughSettings{1, 0, 2}, SearchDeadline{&stop, 0, 0});
     EXPECT_EQ(report.outcome, SearchOutcome::Interrupted);
     EXPECT_EQ(report.restarts, 0);
-    EXPECT_EQ(store->bestPrimerCount, specified);
+    EXPECT_EQ(store->bestPrimerCount, depthFirst);
 }
 
 TEST_F(ThoroughSearch, DissolvingMovesTheSequencesOfASmallPrimer) {
