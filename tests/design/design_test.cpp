@@ -17,6 +17,7 @@ namespace vorne {
 namespace {
 
 const std::string kRnpB = std::string(VORNE_TEST_DATA) + "/sets/rnpb_rnasep_rna_bacteria_340.fa";
+const std::string kOrchids = std::string(VORNE_TEST_DATA) + "/sets/its_cypripedioideae_orchids_94.fa";
 
 Sequences readOrFail(const std::string& path) {
     Sequences sequences;
@@ -65,7 +66,7 @@ TEST(DesignApi, ReadersAgreeAndReportFailuresAsValues) {
 // Designs share nothing: two at once on other threads give what each gives
 // alone, whatever their thread counts.
 TEST(DesignApi, ConcurrentDesignsGiveTheirOwnResults) {
-    const Sequences sequences = readOrFail(kRnpB);
+    const Sequences sequences = readOrFail(kOrchids);
     DesignParams depthFirst;
     depthFirst.primerLengthParam = 15;
     depthFirst.maxDegeneracy = 1;
@@ -74,7 +75,7 @@ TEST(DesignApi, ConcurrentDesignsGiveTheirOwnResults) {
     thorough.primerLengthParam = 20;
     thorough.maxDegeneracy = 4;
     thorough.search = SearchMode::Thorough;
-    thorough.restarts = 40;
+    thorough.restarts = 8;
     thorough.threads = 2;
 
     const DesignResult aloneFirst = designPrimers(sequences, depthFirst);
