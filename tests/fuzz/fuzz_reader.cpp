@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/messages.hpp"
 #include "codes/base_codes.hpp"
 #include "io/sequence_reader.hpp"
 #include "limits.hpp"
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::FILE* in = size > 1 ? fmemopen(const_cast<uint8_t*>(bytes + 1), size - 1, "rb") : std::fopen("/dev/null", "rb");
     if (!in) return 0;
     vorne::SequenceData data;
-    const bool ok = vorne::readSequenceStream(in, lMin, data);
+    const vorne::ReadStatus status = vorne::readSequenceStream(in, lMin, data);
     std::fclose(in);
-    if (!ok) return 0;
+    if (status != vorne::ReadStatus::Read) return 0;
 
     if (data.sequenceCount < 1 || data.sequenceCount > vorne::MAX_SEQUENCES) std::abort();
     for (int32_t i = 0; i < data.sequenceCount; ++i) {
@@ -56,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     // The folded letters, before encoding replaces them.
     const std::vector<std::vector<uint8_t>> folded = data.sequenceBuffers;
-    std::string message;
-    if (!vorne::encodeSequences(data, message)) {
+    const vorne::ReadOutcome encoded = vorne::encodeSequences(data);
+    if (encoded.status != vorne::ReadStatus::Read) {
+        if (encoded.status != vorne::ReadStatus::UnrecognisedCharacter) std::abort();
+        const std::string message = vorne::unrecognisedCharacterText(encoded.character);
         // The first letter without a code in file order is named as the file
         // holds it: a byte that folds to it and occurs in the file, a letter
         // always in lower case (in the file in either case).
