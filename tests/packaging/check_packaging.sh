@@ -13,6 +13,9 @@
 #       on its own from there; a project outside the tree (consumer/) finds
 #       the package, builds with CXX on the library and prints the same
 #       report as the installed binary; a later minor version is refused.
+#   check_packaging.sh python-module CMAKE BUILD_DIR VERSION PYTHON PYTHON_MODULE
+#       cmake --install into a scratch prefix; PYTHON imports the installed
+#       module from its folder and designs the example set with it.
 #   check_packaging.sh man-page PAGE MESSAGES_HEADER VERSION
 #       the page renders without a warning, carries VERSION, and shows every
 #       title and text of the messages header.
@@ -218,6 +221,24 @@ check_consumer() {
     echo "consumer: headers compile alone; the report of $(grep -c '^>' "$scratch/consumer.txt") primers matches"
 }
 
+check_python_module() {
+    local cmake=$1 build=$2 version=$3 python=$4 python_module=$5
+    [[ -x $python ]] || { echo "SKIPPED: no Python interpreter at $python"; exit "$SKIPPED"; }
+    local prefix=$scratch/prefix
+    install_into "$cmake" "$build" "$prefix"
+    [[ -f $prefix/$python_module ]] || fail "no Python module at $prefix/$python_module"
+    # From the scratch folder, so that nothing but the installed module is found.
+    (cd "$scratch" && PYTHONPATH="$prefix/${python_module%/*}" "$python" -c '
+import sys, vorne
+assert vorne.__file__.startswith(sys.argv[1]), vorne.__file__
+assert vorne.__version__ == sys.argv[2], vorne.__version__
+result = vorne.design(vorne.read_fasta(sys.argv[3], 20), 20, 256)
+print(result)
+' "$prefix" "$version" "$example") >"$scratch/python.log" 2>&1 ||
+        fail "the installed module does not work: $(cat "$scratch/python.log")"
+    echo "python-module: $prefix/$python_module imports and designs: $(cat "$scratch/python.log")"
+}
+
 # Every string constant of the messages header, split where the program puts
 # a number, a word or the line feed and carriage return of the usage message.
 message_pieces() {
@@ -255,7 +276,7 @@ check_man_page() {
 mode=${1:-}
 shift || true
 # cpack runs in the scratch folder: the build folder must not be relative.
-if [[ $mode =~ ^(install|deb|consumer)$ ]] && [[ $# -ge 3 ]]; then
+if [[ $mode =~ ^(install|deb|consumer|python-module)$ ]] && [[ $# -ge 3 ]]; then
     build_dir=$(cd "$2" 2>/dev/null && pwd) || fail "no build folder $2"
     set -- "$1" "$build_dir" "${@:3}"
 fi
@@ -265,6 +286,9 @@ case $mode in
     consumer)
         [[ $# -eq 6 ]] || fail "usage: $0 consumer CMAKE BUILD_DIR VERSION CXX GENERATOR MAKE_PROGRAM"
         check_consumer "$@" ;;
+    python-module)
+        [[ $# -eq 5 ]] || fail "usage: $0 python-module CMAKE BUILD_DIR VERSION PYTHON PYTHON_MODULE"
+        check_python_module "$@" ;;
     man-page) [[ $# -eq 3 ]] || fail "usage: $0 man-page PAGE MESSAGES_HEADER VERSION"; check_man_page "$@" ;;
-    *) fail "unknown mode '$mode' (install, deb, consumer or man-page)" ;;
+    *) fail "unknown mode '$mode' (install, deb, consumer, python-module or man-page)" ;;
 esac
