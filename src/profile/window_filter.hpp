@@ -21,9 +21,9 @@ namespace vorne {
 // when its half-bit sum exceeds 2 * limitBits + 0.01, so that rounding in the
 // trimming sums can never make it admissible after all.
 //
-// Reads the work area's inputs only (lengths, residues, breaks). False only
-// when no placement of this sequence into this primer can survive trimming;
-// true when windowLength <= 0 or limitBits is NaN.
-bool placementMayKeepWindow(const AlignmentWorkArea& work, int32_t windowLength, double limitBits);
+// False only when no placement of this sequence into this primer can
+// survive trimming; true when windowLength <= 0 or limitBits is NaN. Runs
+// the AVX2 build of its scan where cpuRunsAvx2() (cpu_features.hpp).
+bool placementMayKeepWindow(const AlignmentInput& input, int32_t windowLength, double limitBits);
 
 }  // namespace vorne

@@ -25,8 +25,9 @@ namespace vorne {
 // break inside either sequence, whose unions a(i+k) | b(j+k) are subsets of
 // the window's masks: its degeneracy is no more than the window's. The
 // window filter proves that no such run is within the limit.
+// `input` is scratch: the pair is loaded into it.
 bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t windowLength, double limitBits,
-                       AlignmentWorkArea& work);
+                       AlignmentInput& input);
 
 // Sequences that pairwise cannot share a primer, found greedily: every primer
 // set needs a primer of its own for each of them. Greedy runs start from the
@@ -45,7 +46,7 @@ std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::
                                           const SearchDeadline& deadline);
 
 // True when the members pairwise cannot share a primer: what the tests and a
-// caller that doubts a clique can check.
-bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentWorkArea& work);
+// caller that doubts a clique can check. `input` is scratch, as above.
+bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentInput& input);
 
 }  // namespace vorne
