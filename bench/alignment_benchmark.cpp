@@ -1,4 +1,5 @@
-// Cells per second of the alignment kernel on random profiles.
+// Cells per second of the alignment kernels and the window filter on random
+// profiles.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,67 +8,94 @@
 #include "codes/base_codes.hpp"
 #include "profile/alignment.hpp"
 #include "profile/alignment_fast.hpp"
+#include "profile/window_filter.hpp"
 
 namespace {
 
-void fillRandom(vorne::AlignmentWorkArea& work, int32_t rows, int32_t columns, uint32_t seed) {
-    std::mt19937 random(seed);
+void fillRandom(vorne::AlignmentSide& side, int32_t length, std::mt19937& random) {
     std::uniform_int_distribution<int> base(0, 3);
-    work.sequenceLength = rows;
-    work.primerLength = columns;
-    for (int32_t i = 0; i < rows; ++i) {
-        work.sequenceResidues[i] = static_cast<vorne::BaseMask>(1 << base(random));
-        work.sequenceBreaks[i] = 0;
-    }
-    for (int32_t j = 0; j < columns; ++j) {
-        work.primerResidues[j] = static_cast<vorne::BaseMask>(1 << base(random));
-        work.primerBreaks[j] = 0;
+    side.length = length;
+    for (int32_t i = 0; i < length; ++i) {
+        side.residues[i] = static_cast<vorne::BaseMask>(1 << base(random));
+        side.breaks[i] = 0;
     }
 }
 
-void BM_ReferenceAlignment(benchmark::State& state) {
-    auto work = std::make_unique<vorne::AlignmentWorkArea>();
-    const auto size = static_cast<int32_t>(state.range(0));
-    fillRandom(*work, size, size, 7);
-    for (auto _ : state) {
-        vorne::alignToProfile(*work);
-        benchmark::DoNotOptimize(work->columns);
-    }
+void fillRandom(vorne::AlignmentInput& input, int32_t rows, int32_t columns, uint32_t seed) {
+    std::mt19937 random(seed);
+    fillRandom(input.sequence, rows, random);
+    fillRandom(input.primer, columns, random);
+}
+
+void countCells(benchmark::State& state, int32_t size) {
     state.counters["cells_per_second"] =
         benchmark::Counter(static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReferenceAlignment(benchmark::State& state) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    auto scratch = std::make_unique<vorne::ReferenceAlignmentScratch>();
+    auto pair = std::make_unique<vorne::AlignedPair>();
+    const auto size = static_cast<int32_t>(state.range(0));
+    fillRandom(*input, size, size, 7);
+    for (auto _ : state) {
+        vorne::alignToProfile(*input, *scratch, *pair);
+        benchmark::DoNotOptimize(pair->columns);
+    }
+    countCells(state, size);
 }
 BENCHMARK(BM_ReferenceAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The primer's masks drawn from all 15, of two to four bases mostly.
-void makePrimerDegenerate(vorne::AlignmentWorkArea& work, uint32_t seed) {
+void makePrimerDegenerate(vorne::AlignmentInput& input, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> mask(1, 15);
-    for (int32_t j = 0; j < work.primerLength; ++j) work.primerResidues[j] = static_cast<vorne::BaseMask>(mask(random));
+    for (int32_t j = 0; j < input.primer.length; ++j)
+        input.primer.residues[j] = static_cast<vorne::BaseMask>(mask(random));
 }
 
-void runFast(benchmark::State& state, bool degenerate, void (*align)(vorne::AlignmentWorkArea&)) {
-    auto work = std::make_unique<vorne::AlignmentWorkArea>();
+// The dispatching fast kernel, or one engine by name.
+enum class Engine { Dispatching, Scalar };
+
+void runFast(benchmark::State& state, bool degenerate, Engine engine) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    auto scratch = std::make_unique<vorne::FastAlignmentScratch>();
+    auto pair = std::make_unique<vorne::AlignedPair>();
     const auto size = static_cast<int32_t>(state.range(0));
-    fillRandom(*work, size, size, 7);
-    if (degenerate) makePrimerDegenerate(*work, 11);
+    fillRandom(*input, size, size, 7);
+    if (degenerate) makePrimerDegenerate(*input, 11);
     for (auto _ : state) {
-        align(*work);
-        benchmark::DoNotOptimize(work->columns);
+        if (engine == Engine::Scalar)
+            vorne::alignToProfileWith(*input, *scratch, *pair, vorne::KernelPath::Scalar);
+        else
+            vorne::alignToProfileFast(*input, *scratch, *pair);
+        benchmark::DoNotOptimize(pair->columns);
     }
-    state.counters["cells_per_second"] =
-        benchmark::Counter(static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
+    countCells(state, size);
 }
 
-void alignScalar(vorne::AlignmentWorkArea& work) { vorne::alignToProfileWith(work, vorne::KernelPath::Scalar); }
-
-void BM_FastAlignment(benchmark::State& state) { runFast(state, false, vorne::alignToProfileFast); }
+void BM_FastAlignment(benchmark::State& state) { runFast(state, false, Engine::Dispatching); }
 BENCHMARK(BM_FastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_ScalarFastAlignment(benchmark::State& state) { runFast(state, false, alignScalar); }
+void BM_ScalarFastAlignment(benchmark::State& state) { runFast(state, false, Engine::Scalar); }
 BENCHMARK(BM_ScalarFastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_FastAlignmentDegeneratePrimer(benchmark::State& state) { runFast(state, true, vorne::alignToProfileFast); }
+void BM_FastAlignmentDegeneratePrimer(benchmark::State& state) { runFast(state, true, Engine::Dispatching); }
 BENCHMARK(BM_FastAlignmentDegeneratePrimer)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Unrelated single-base sides at l_min 20, d_max 1: no run qualifies, so the
+// filter scans every row.
+void BM_WindowFilterUnrelated(benchmark::State& state) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    const auto size = static_cast<int32_t>(state.range(0));
+    fillRandom(*input, size, size, 7);
+    for (auto _ : state) {
+        const bool mayKeep = vorne::placementMayKeepWindow(*input, 20, 0.0);
+        benchmark::DoNotOptimize(mayKeep);
+    }
+    countCells(state, size);
+}
+BENCHMARK(BM_WindowFilterUnrelated)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
             buffers.emplace_back(data.sequenceBuffers[i].begin(),
                                  data.sequenceBuffers[i].begin() + data.sequenceLengths[i]);
         fillStore(*store, std::move(buffers), std::atoi(argv[7]), std::atoi(argv[8]));
-        auto work = std::make_unique<vorne::AlignmentWorkArea>();
-        vorne::SearchState state(*store, *work);
+        vorne::SearchState state(*store);
         state.threads = threads;
         const Clock::time_point searchStart = Clock::now();
         vorne::searchPrimerSets(state);

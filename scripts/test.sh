@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debug (sanitizers) and Release builds and runs every test on both.
+# Builds the Debug (sanitizers), Release and portable builds and runs every
+# test on each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,10 +13,24 @@ if [ "$fuzz_seconds" != 0 ]; then
     echo "== no clang++: fuzz run skipped"
   fi
 fi
-for type in Debug Release; do
-  dir="build/$(echo "$type" | tr '[:upper:]' '[:lower:]')"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+# Folder, build type, options. The portable build (Release flags) has no x86
+# intrinsics and no AVX2 code: the scalar alignment engine and the plain
+# window filter, as a CPU without AVX2 or another processor runs them.
+builds=(
+  "debug Debug -DVORNE_PORTABLE=OFF"
+  "release Release -DVORNE_PORTABLE=OFF"
+  "portable Release -DVORNE_PORTABLE=ON"
+)
+for build in "${builds[@]}"; do
+  read -r name type options <<<"$build"
+  dir="build/$name"
+  # shellcheck disable=SC2086  # options are words
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" $options >/dev/null
   cmake --build "$dir" -j "$jobs"
-  echo "== tests, $type build"
+  if [ "$name" = portable ] && command -v objdump >/dev/null && objdump -d "$dir/vorne" | grep -q '%ymm'; then
+    echo "== the portable build holds AVX code" >&2
+    exit 1
+  fi
+  echo "== tests, $name build"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done

@@ -7,7 +7,6 @@
 
 #include "codes/base_codes.hpp"
 #include "design/result_store.hpp"
-#include "profile/alignment.hpp"
 #include "profile/profile_store.hpp"
 #include "search/placement.hpp"
 #include "search/primer_search.hpp"
@@ -63,10 +62,7 @@ DesignResult runDesign(const Sequences& sequences, const DesignParams& params, c
 
     auto store = std::make_unique<ProfileStore>();
     fillStoreFromSequences(sequences, params, *store);
-    // The work area holds fixed rows of the largest length allowed: heap,
-    // not stack.
-    auto workArea = std::make_unique<AlignmentWorkArea>();
-    SearchState state(*store, *workArea);
+    SearchState state(*store);
     const int32_t threadsAsked = params.referenceEngine ? 1 : params.threads;
     state.pool = std::make_unique<WorkerPool>(threadsAsked);
     state.threads = state.pool->threads();

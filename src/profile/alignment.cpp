@@ -1,6 +1,25 @@
 #include "profile/alignment.hpp"
 
+#include <cstddef>
+
+#include "profile/alignment_traceback.hpp"
+
 namespace vorne {
+
+namespace {
+
+// The move matrix as the walk back reads it.
+struct MatrixMoves {
+    const uint8_t* moves;
+    ptrdiff_t stride;  // the primer length
+    ptrdiff_t at;      // the cell the walk stands on
+    uint8_t move() const { return moves[at]; }
+    void up() { at -= stride; }
+    void left() { at -= 1; }
+    void diagonal() { at -= stride + 1; }
+};
+
+}  // namespace
 
 // With a(i) the sequence residues, b(j) the primer residues, S the scores and
 // M the moves, for 1 <= i < R and 1 <= j < C:
@@ -15,19 +34,21 @@ namespace vorne {
 // hold DIAGONAL. The end cell is the best of the last row and last column:
 // the corner, then the lowest row of the last column, then the leftmost
 // column of the last row, each only when strictly better (free trailing
-// overhangs).
-void alignToProfile(AlignmentWorkArea& work) {
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
-    const BaseMask* a = work.sequenceResidues;
-    const BaseMask* b = work.primerResidues;
+// overhangs); the walk back follows the moves from there (alignment_traceback.hpp).
+void alignToProfile(const AlignmentInput& input, ReferenceAlignmentScratch& scratch, AlignedPair& pair) {
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
+    const BaseMask* a = input.sequence.residues;
+    const BaseMask* b = input.primer.residues;
+    const int32_t* sequenceBreaks = input.sequence.breaks;
+    const int32_t* primerBreaks = input.primer.breaks;
     const size_t cells = static_cast<size_t>(R) * static_cast<size_t>(C);
-    if (work.scoreMatrix.size() < cells) {
-        work.scoreMatrix.resize(cells);
-        work.moveMatrix.resize(cells);
+    if (scratch.scoreMatrix.size() < cells) {
+        scratch.scoreMatrix.resize(cells);
+        scratch.moveMatrix.resize(cells);
     }
-    double* S = work.scoreMatrix.data();
-    uint8_t* M = work.moveMatrix.data();
+    double* S = scratch.scoreMatrix.data();
+    uint8_t* M = scratch.moveMatrix.data();
     auto at = [C](int32_t i, int32_t j) { return static_cast<size_t>(i) * static_cast<size_t>(C) + static_cast<size_t>(j); };
 
     for (int32_t i = 0; i < R; ++i) {
@@ -43,7 +64,7 @@ void alignToProfile(AlignmentWorkArea& work) {
         for (int32_t j = 1; j < C; ++j) {
             double best = (S[at(i - 1, j - 1)] + 2.0) - degeneracyBits(a[i] | b[j]);
             uint8_t move = MOVE_DIAGONAL;
-            if ((work.sequenceBreaks[i] != 0 || work.primerBreaks[j] != 0) && M[at(i - 1, j - 1)] == MOVE_DIAGONAL)
+            if ((sequenceBreaks[i] != 0 || primerBreaks[j] != 0) && M[at(i - 1, j - 1)] == MOVE_DIAGONAL)
                 best = best - GAP_OPEN_PENALTY;
             const uint8_t above = M[at(i - 1, j)];
             if (above != MOVE_LEFT) {
@@ -66,66 +87,10 @@ void alignToProfile(AlignmentWorkArea& work) {
         }
     }
 
-    double best = S[at(R - 1, C - 1)];
-    int32_t endRow = R - 1;
-    int32_t endColumn = C - 1;
-    for (int32_t i = 0; i < R - 1; ++i) {
-        if (S[at(i, C - 1)] > best) {
-            best = S[at(i, C - 1)];
-            endRow = i;
-            endColumn = C - 1;
-        }
-    }
-    for (int32_t j = 0; j < C - 1; ++j) {
-        if (S[at(R - 1, j)] > best) {
-            best = S[at(R - 1, j)];
-            endRow = R - 1;
-            endColumn = j;
-        }
-    }
-
-    work.endRow = endRow;
-    work.endColumn = endColumn;
-    work.endScore = best;
-
-    int32_t i = endRow;
-    int32_t j = endColumn;
-    int32_t k = 0;
-    while (i != -1 && j != -1) {
-        switch (M[at(i, j)]) {
-            case MOVE_UP:
-                work.sequenceRow[k] = a[i];
-                work.primerRow[k] = GAP_MARK;
-                --i;
-                break;
-            case MOVE_LEFT:
-                work.sequenceRow[k] = GAP_MARK;
-                work.primerRow[k] = b[j];
-                --j;
-                break;
-            default:
-                work.sequenceRow[k] = a[i];
-                work.primerRow[k] = b[j];
-                --i;
-                --j;
-                break;
-        }
-        ++k;
-    }
-    // The walk leaves through row 0 or column 0; what remains of the other
-    // side is its leading overhang, emitted against gaps.
-    if (i == -1) {
-        for (; j >= 0; --j, ++k) {
-            work.sequenceRow[k] = GAP_MARK;
-            work.primerRow[k] = b[j];
-        }
-    } else if (j == -1) {
-        for (; i >= 0; --i, ++k) {
-            work.sequenceRow[k] = a[i];
-            work.primerRow[k] = GAP_MARK;
-        }
-    }
-    work.columns = k;
+    pickEndCell(
+        R, C, [&](int32_t i) { return S[at(i, C - 1)]; }, [&](int32_t j) { return S[at(R - 1, j)]; }, pair);
+    traceBack(input, MatrixMoves{M, static_cast<ptrdiff_t>(C), static_cast<ptrdiff_t>(at(pair.endRow, pair.endColumn))},
+              pair);
 }
 
 }  // namespace vorne

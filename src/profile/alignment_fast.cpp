@@ -2,25 +2,56 @@
 
 #include <cstddef>
 
+#include "profile/alignment_traceback.hpp"
+#include "profile/cpu_features.hpp"
+
 namespace vorne {
 
 using namespace fast_detail;
 
 namespace {
 
+template <typename T>
+T* grown(std::vector<T>& buffer, size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
+}
+
 // A pair with a single row or a single column has no interior cell: every
 // cell scores its own pair and holds DIAGONAL.
-void fillBorderOnly(AlignmentWorkArea& work) {
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
-    const BaseMask* a = work.sequenceResidues;
-    const BaseMask* b = work.primerResidues;
-    if (work.fastLastColumn.size() < static_cast<size_t>(R)) work.fastLastColumn.resize(static_cast<size_t>(R));
-    if (work.fastLastRow.size() < static_cast<size_t>(C)) work.fastLastRow.resize(static_cast<size_t>(C));
-    for (int32_t i = 0; i < R; ++i) work.fastLastColumn[static_cast<size_t>(i)] = pairScore(a[i], b[C - 1]);
-    for (int32_t j = 0; j < C; ++j) work.fastLastRow[static_cast<size_t>(j)] = pairScore(a[R - 1], b[j]);
-    work.fastMoveLayout = LAYOUT_CELLS;
+void fillBorderOnly(const AlignmentInput& input, EdgeScores& edges) {
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
+    const BaseMask* a = input.sequence.residues;
+    const BaseMask* b = input.primer.residues;
+    double* lastColumn = grown(edges.lastColumn, static_cast<size_t>(R));
+    double* lastRow = grown(edges.lastRow, static_cast<size_t>(C));
+    for (int32_t i = 0; i < R; ++i) lastColumn[i] = pairScore(a[i], b[C - 1]);
+    for (int32_t j = 0; j < C; ++j) lastRow[j] = pairScore(a[R - 1], b[j]);
 }
+
+// The walk back finds no interior cell.
+struct NoInteriorMoves {
+    uint8_t move() const { return MOVE_DIAGONAL; }
+    void up() {}
+    void left() {}
+    void diagonal() {}
+};
+
+inline uint8_t moveOfCode(uint32_t code) {
+    return (code & CODE_LEFT) != 0 ? MOVE_LEFT : code == CODE_UP ? MOVE_UP : MOVE_DIAGONAL;
+}
+
+// The scalar engine's codes, one a cell, row-major.
+struct CellMoves {
+    const uint8_t* codes;
+    ptrdiff_t stride;  // the primer length
+    ptrdiff_t at;      // the cell the walk stands on
+    uint8_t move() const { return moveOfCode(codes[at]); }
+    void up() { at -= stride; }
+    void left() { at -= 1; }
+    void diagonal() { at -= stride + 1; }
+};
 
 // Where row r of a band keeps its up bit in a step's word; its left bit is
 // 16 bits higher.
@@ -30,158 +61,84 @@ constexpr int32_t BAND_SHIFT[16] = {bandShift(0),  bandShift(1),  bandShift(2), 
                                     bandShift(8),  bandShift(9),  bandShift(10), bandShift(11),
                                     bandShift(12), bandShift(13), bandShift(14), bandShift(15)};
 
-// Move code of an interior cell, as the last engine stored it.
-uint8_t interiorCode(const AlignmentWorkArea& work, int32_t i, int32_t j) {
-    if (work.fastMoveLayout == LAYOUT_CELLS)
-        return work.fastCellMoves[static_cast<size_t>(i) * static_cast<size_t>(work.primerLength) +
-                                  static_cast<size_t>(j)];
-    // Bands of 16 rows from row 1; row r of a band computes column j at step
-    // j - 1 + r. Row r = 4l + k sits in lane l of vector k; a step's word
-    // holds its up bit at bit 4k + l and its left bit at bit 16 + 4k + l.
-    const int32_t band = (i - 1) >> 4;
-    const int32_t r = (i - 1) & 15;
-    const int32_t k = r & 3;
-    const int32_t l = r >> 2;
-    const size_t step = static_cast<size_t>(band) * static_cast<size_t>(work.fastBandSteps) +
-                        static_cast<size_t>(j - 1 + r);
-    const uint32_t word = work.fastBandMoves[step];
-    const uint32_t up = (word >> (4 * k + l)) & 1u;
-    const uint32_t left = (word >> (16 + 4 * k + l)) & 1u;
-    return static_cast<uint8_t>(up | (left << 1));
-}
+// The vector engine's words. Bands of 16 rows from row 1; row r of a band
+// computes column j at step j - 1 + r. Row r = 4l + k sits in lane l of
+// vector k; a step's word holds its up bit at bit 4k + l and its left bit
+// at bit 16 + 4k + l. The cursor follows the cell's word and row instead of
+// finding them afresh at each cell.
+struct BandMoves {
+    const uint32_t* words;
+    ptrdiff_t steps;  // words a band
+    int32_t r;        // the walk's row within its band
+    ptrdiff_t at;     // the word of the cell the walk stands on
 
-// The end cell from the stored last row and last column, in the reference's
-// order: the corner, then the last column from row 0, then the last row from
-// column 0, each only when strictly better. Then the walk back to row 0 or
-// column 0 and the leading overhang.
-void finishPair(AlignmentWorkArea& work) {
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
-    const BaseMask* a = work.sequenceResidues;
-    const BaseMask* b = work.primerResidues;
-    const double* lastColumn = work.fastLastColumn.data();
-    const double* lastRow = work.fastLastRow.data();
+    BandMoves(const uint32_t* bandWords, int32_t bandSteps, int32_t i, int32_t j)
+        : words(bandWords),
+          steps(bandSteps),
+          r((i - 1) & 15),
+          at(static_cast<ptrdiff_t>((i - 1) >> 4) * steps + (j - 1 + r)) {}
 
-    double best = lastColumn[R - 1];
-    int32_t endRow = R - 1;
-    int32_t endColumn = C - 1;
-    for (int32_t i = 0; i < R - 1; ++i) {
-        if (lastColumn[i] > best) {
-            best = lastColumn[i];
-            endRow = i;
-            endColumn = C - 1;
-        }
+    uint8_t move() const {
+        const uint32_t word = words[at] >> BAND_SHIFT[r];
+        return moveOfCode((word & 1u) | ((word >> 15) & 2u));
     }
-    for (int32_t j = 0; j < C - 1; ++j) {
-        if (lastRow[j] > best) {
-            best = lastRow[j];
-            endRow = R - 1;
-            endColumn = j;
-        }
-    }
-    work.endRow = endRow;
-    work.endColumn = endColumn;
-    work.endScore = best;
-
-    int32_t i = endRow;
-    int32_t j = endColumn;
-    int32_t k = 0;
-    if (work.fastMoveLayout == LAYOUT_BANDS && i >= 1 && j >= 1) {
-        // The interior walk over the band words, following the cell's word
-        // and bit instead of finding them afresh at each cell.
-        const ptrdiff_t steps = work.fastBandSteps;
-        const uint32_t* words = work.fastBandMoves.data();
-        int32_t r = (i - 1) & 15;
-        ptrdiff_t at = static_cast<ptrdiff_t>((i - 1) >> 4) * steps + (j - 1 + r);
-        while (i >= 1 && j >= 1) {
-            const uint32_t word = words[at] >> BAND_SHIFT[r];
-            const uint32_t code = (word & 1u) | ((word >> 15) & 2u);
-            if (code == CODE_DIAGONAL) {
-                work.sequenceRow[k] = a[i];
-                work.primerRow[k] = b[j];
-                --i;
-                --j;
-                at -= 2;
-            } else if (code == CODE_UP) {
-                work.sequenceRow[k] = a[i];
-                work.primerRow[k] = GAP_MARK;
-                --i;
-                at -= 1;
-            } else {
-                work.sequenceRow[k] = GAP_MARK;
-                work.primerRow[k] = b[j];
-                --j;
-                at -= 1;
-            }
-            ++k;
-            if (code != CODE_LEFT && code != CODE_LEFT + 1) {
-                if (r == 0) {
-                    // Row 15 of the band above, whose step for a column is
-                    // 15 more than row 0's.
-                    r = 15;
-                    at += 16 - steps;
-                } else {
-                    --r;
-                }
-            }
-        }
-    }
-    while (i != -1 && j != -1) {
-        const uint8_t code = (i == 0 || j == 0) ? CODE_DIAGONAL : interiorCode(work, i, j);
-        if (code == CODE_DIAGONAL) {
-            work.sequenceRow[k] = a[i];
-            work.primerRow[k] = b[j];
-            --i;
-            --j;
-        } else if (code == CODE_UP) {
-            work.sequenceRow[k] = a[i];
-            work.primerRow[k] = GAP_MARK;
-            --i;
+    void rowUp() {
+        if (r == 0) {
+            // Row 15 of the band above, whose step for a column is 15 more
+            // than row 0's.
+            r = 15;
+            at += 16 - steps;
         } else {
-            work.sequenceRow[k] = GAP_MARK;
-            work.primerRow[k] = b[j];
-            --j;
-        }
-        ++k;
-    }
-    if (i == -1) {
-        for (; j >= 0; --j, ++k) {
-            work.sequenceRow[k] = GAP_MARK;
-            work.primerRow[k] = b[j];
-        }
-    } else {
-        for (; i >= 0; --i, ++k) {
-            work.sequenceRow[k] = a[i];
-            work.primerRow[k] = GAP_MARK;
+            --r;
         }
     }
-    work.columns = k;
-}
+    void up() {
+        at -= 1;
+        rowUp();
+    }
+    void left() { at -= 1; }
+    void diagonal() {
+        at -= 2;
+        rowUp();
+    }
+};
 
 }  // namespace
 
-bool avx2Available() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
-}
-
-void alignToProfileWith(AlignmentWorkArea& work, KernelPath path) {
-    if (work.sequenceLength < 2 || work.primerLength < 2) {
-        fillBorderOnly(work);
-    } else if (path == KernelPath::Avx2 && avx2Available() && fillAvx2(work)) {
-        work.fastMoveLayout = LAYOUT_BANDS;
-    } else {
-        fillScalar(work);
-        work.fastMoveLayout = LAYOUT_CELLS;
+void alignToProfileWith(const AlignmentInput& input, FastAlignmentScratch& scratch, AlignedPair& pair,
+                        KernelPath path) {
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
+    EdgeScores& edges = scratch.edges;
+    const auto lastColumn = [&edges](int32_t i) { return edges.lastColumn[static_cast<size_t>(i)]; };
+    const auto lastRow = [&edges](int32_t j) { return edges.lastRow[static_cast<size_t>(j)]; };
+    if (R < 2 || C < 2) {
+        fillBorderOnly(input, edges);
+        pickEndCell(R, C, lastColumn, lastRow, pair);
+        traceBack(input, NoInteriorMoves{}, pair);
+        return;
     }
-    finishPair(work);
+#if VORNE_X86_PATHS
+    if (path == KernelPath::Avx2 && cpuRunsAvx2()) {
+        fillAvx2(input, scratch.vector, edges);
+        pickEndCell(R, C, lastColumn, lastRow, pair);
+        const VectorScratch& vector = scratch.vector;
+        traceBack(input, BandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn), pair);
+        return;
+    }
+#else
+    (void)path;
+#endif
+    fillScalar(input, scratch.scalar, edges);
+    pickEndCell(R, C, lastColumn, lastRow, pair);
+    traceBack(input,
+              CellMoves{scratch.scalar.cellMoves.data(), static_cast<ptrdiff_t>(C),
+                        static_cast<ptrdiff_t>(pair.endRow) * C + pair.endColumn},
+              pair);
 }
 
-void alignToProfileFast(AlignmentWorkArea& work) {
-    alignToProfileWith(work, avx2Available() ? KernelPath::Avx2 : KernelPath::Scalar);
+void alignToProfileFast(const AlignmentInput& input, FastAlignmentScratch& scratch, AlignedPair& pair) {
+    alignToProfileWith(input, scratch, pair, cpuRunsAvx2() ? KernelPath::Avx2 : KernelPath::Scalar);
 }
 
 }  // namespace vorne

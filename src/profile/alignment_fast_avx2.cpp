@@ -25,8 +25,16 @@
 // Each row also computes its column 0, from a cell at column -1 set to score
 // 0 with nothing to offer; cells further left, past column C - 1 and in rows
 // past the sequence compute values nobody reads.
+//
+// Compiled only where the build has x86 paths (cpu_features.hpp), every
+// function with target("avx2"); run only where cpuRunsAvx2().
+#include "profile/cpu_features.hpp"
+
+#if VORNE_X86_PATHS
+
 #include <immintrin.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -80,30 +88,38 @@ alignas(32) constexpr uint8_t PICK_BREAK[4][32] = {
 struct Lookup {
     alignas(32) double values[4];
     alignas(32) uint8_t category[32];
+    // False where the table does not fit: more than four distinct values, or
+    // one outside 0..2, which the arguments about column 0 and about the
+    // offer after UP rely on.
+    bool fits;
 };
 
-// False where the table does not fit: more than four distinct values, or one
-// outside 0..2, which the arguments about column 0 and about the offer after
-// UP rely on.
-bool buildLookup(Lookup& lookup) {
+constexpr Lookup buildLookup() {
+    Lookup lookup{};
+    lookup.fits = false;
     int count = 0;
-    for (int v = 0; v < 4; ++v) lookup.values[v] = 0.0;
     for (int mask = 0; mask < 16; ++mask) {
         const double value = log2Degeneracy[mask];
-        if (!(value >= 0.0 && value <= 2.0)) return false;
+        if (!(value >= 0.0 && value <= 2.0)) return lookup;
         int found = -1;
         for (int v = 0; v < count; ++v)
-            if (std::memcmp(&lookup.values[v], &value, sizeof value) == 0) found = v;
+            if (std::bit_cast<uint64_t>(lookup.values[v]) == std::bit_cast<uint64_t>(value)) found = v;
         if (found < 0) {
-            if (count == 4) return false;
+            if (count == 4) return lookup;
             found = count;
             lookup.values[count++] = value;
         }
         lookup.category[mask] = static_cast<uint8_t>(2 * found);
         lookup.category[16 + mask] = static_cast<uint8_t>(2 * found);
     }
-    return true;
+    lookup.fits = true;
+    return lookup;
 }
+
+// The degeneracy table is fixed when the program is compiled, and so is
+// whether it fits.
+constexpr Lookup LOOKUP = buildLookup();
+static_assert(LOOKUP.fits, "the vector engine's lookup takes at most four distinct degeneracy values within 0..2");
 
 // Carried from step to step in registers: what the last step's cells offer
 // their successors. Their scores, needed again two steps later as diagonal
@@ -340,11 +356,11 @@ struct Buffers {
     double* lastRow;
 };
 
-VORNE_AVX2 void runBands(const AlignmentWorkArea& work, const Lookup& lookup, const Buffers& buffers) {
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
-    const BaseMask* a = work.sequenceResidues;
-    const BaseMask* b = work.primerResidues;
+VORNE_AVX2 void runBands(const AlignmentInput& input, const Lookup& lookup, const Buffers& buffers) {
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
+    const BaseMask* a = input.sequence.residues;
+    const BaseMask* b = input.primer.residues;
     const int32_t steps = C + BAND_ROWS - 2;
 
     Tables tables;
@@ -366,7 +382,7 @@ VORNE_AVX2 void runBands(const AlignmentWorkArea& work, const Lookup& lookup, co
         bool rowHasBreak = false;
         for (int32_t r = 0; r < n; ++r) {
             const uint8_t code = static_cast<uint8_t>(a[i0 + r] & 15);
-            const uint8_t flag = work.sequenceBreaks[i0 + r] != 0 ? 0xFF : 0;
+            const uint8_t flag = input.sequence.breaks[i0 + r] != 0 ? 0xFF : 0;
             rowHasBreak = rowHasBreak || flag != 0;
             const int32_t at = 16 * (r >> 3) + (r & 7);
             rowCodes[at] = rowCodes[at + 8] = code;
@@ -470,17 +486,16 @@ VORNE_AVX2 void buildBlocks(const uint8_t* linear, uint8_t* blocks, int32_t coun
 
 }  // namespace
 
-bool fillAvx2(AlignmentWorkArea& work) {
-    Lookup lookup;
-    if (!buildLookup(lookup)) return false;
+void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges) {
 
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
-    const BaseMask* a = work.sequenceResidues;
-    const BaseMask* b = work.primerResidues;
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
+    const BaseMask* a = input.sequence.residues;
+    const BaseMask* b = input.primer.residues;
+    const int32_t* primerBreaks = input.primer.breaks;
     const int32_t steps = C + BAND_ROWS - 2;
     const int32_t bands = (R - 1 + BAND_ROWS - 1) / BAND_ROWS;
-    work.fastBandSteps = steps;
+    scratch.bandSteps = steps;
 
     // The primer's codes and flags reversed and padded, then as blocks.
     Buffers buffers;
@@ -490,11 +505,11 @@ bool fillAvx2(AlignmentWorkArea& work) {
     // Without a break on either side no step reads the break blocks, and
     // none are built.
     bool primerHasBreak = false;
-    for (int32_t j = 0; j < C; ++j) primerHasBreak = primerHasBreak || work.primerBreaks[j] != 0;
+    for (int32_t j = 0; j < C; ++j) primerHasBreak = primerHasBreak || primerBreaks[j] != 0;
     bool sequenceHasBreak = false;
-    for (int32_t i = 1; i < R; ++i) sequenceHasBreak = sequenceHasBreak || work.sequenceBreaks[i] != 0;
+    for (int32_t i = 1; i < R; ++i) sequenceHasBreak = sequenceHasBreak || input.sequence.breaks[i] != 0;
     const bool anyBreak = primerHasBreak || sequenceHasBreak;
-    uint8_t* codes = grown(work.fastPrimerCodes, 2 * linear);
+    uint8_t* codes = grown(scratch.primerCodes, 2 * linear);
     uint8_t* breaks = codes + linear;
     std::memset(codes, 0, CODE_PAD);
     std::memset(codes + CODE_PAD + C, 0, CODE_PAD);
@@ -502,9 +517,9 @@ bool fillAvx2(AlignmentWorkArea& work) {
     if (anyBreak) {
         std::memset(breaks, 0, CODE_PAD);
         std::memset(breaks + CODE_PAD + C, 0, CODE_PAD);
-        for (int32_t j = 0; j < C; ++j) breaks[CODE_PAD + C - 1 - j] = work.primerBreaks[j] != 0 ? 0xFF : 0;
+        for (int32_t j = 0; j < C; ++j) breaks[CODE_PAD + C - 1 - j] = primerBreaks[j] != 0 ? 0xFF : 0;
     }
-    uint8_t* blockArea = aligned32(grown(work.fastPrimerBlocks, 2 * blockBytes + 32));
+    uint8_t* blockArea = aligned32(grown(scratch.primerBlocks, 2 * blockBytes + 32));
     buildBlocks(codes, blockArea, blocks);
     if (anyBreak) buildBlocks(breaks, blockArea + blockBytes, blocks);
     buffers.codeBlocks = blockArea;
@@ -516,14 +531,14 @@ bool fillAvx2(AlignmentWorkArea& work) {
     // handles them where it or one of the next two steps meets one, that
     // is, where a break lies in columns t - 14 .. t + 3. Four bytes past the
     // last step let a group of four steps be read as one word.
-    uint8_t* stepBreaks = grown(work.fastStepBreaks, static_cast<size_t>(steps) + 4);
+    uint8_t* stepBreaks = grown(scratch.stepBreaks, static_cast<size_t>(steps) + 4);
     if (primerHasBreak) {
         int32_t inWindow = 0;
         for (int32_t t = -3; t < steps; ++t) {
             const int32_t entering = t + 3;
             const int32_t leaving = t - BAND_ROWS + 1;
-            if (entering >= 1 && entering < C && work.primerBreaks[entering] != 0) ++inWindow;
-            if (leaving >= 1 && leaving < C && work.primerBreaks[leaving] != 0) --inWindow;
+            if (entering >= 1 && entering < C && primerBreaks[entering] != 0) ++inWindow;
+            if (leaving >= 1 && leaving < C && primerBreaks[leaving] != 0) --inWindow;
             if (t >= 0) stepBreaks[t] = inWindow > 0 ? 1 : 0;
         }
         for (int32_t t = steps; t < steps + 4; ++t) stepBreaks[t] = 0;
@@ -533,8 +548,8 @@ bool fillAvx2(AlignmentWorkArea& work) {
     buffers.stepBreaks = stepBreaks;
 
     const size_t slots = static_cast<size_t>(ROW_FRONT + C + ROW_BACK);
-    double* rowScores = aligned32(grown(work.fastRowScores, 4 * slots + 4)) + 4 * ROW_FRONT;
-    double* rowOffers = aligned32(grown(work.fastRowOffers, 4 * slots + 4)) + 4 * ROW_FRONT;
+    double* rowScores = aligned32(grown(scratch.rowScores, 4 * slots + 4)) + 4 * ROW_FRONT;
+    double* rowOffers = aligned32(grown(scratch.rowOffers, 4 * slots + 4)) + 4 * ROW_FRONT;
     // Row 0, then zeros where the last steps look past column C - 1. Only
     // lane 3 of a slot is ever used.
     for (int32_t j = 0; j < C + ROW_BACK; ++j) {
@@ -545,14 +560,15 @@ bool fillAvx2(AlignmentWorkArea& work) {
     buffers.rowScores = rowScores;
     buffers.rowOffers = rowOffers;
 
-    buffers.moves = grown(work.fastBandMoves, static_cast<size_t>(bands) * static_cast<size_t>(steps));
-    buffers.lastColumn = grown(work.fastLastColumn, static_cast<size_t>(R));
-    buffers.lastRow = grown(work.fastLastRow, static_cast<size_t>(C));
+    buffers.moves = grown(scratch.bandMoves, static_cast<size_t>(bands) * static_cast<size_t>(steps));
+    buffers.lastColumn = grown(edges.lastColumn, static_cast<size_t>(R));
+    buffers.lastRow = grown(edges.lastRow, static_cast<size_t>(C));
     buffers.lastColumn[0] = pairScore(a[0], b[C - 1]);
     buffers.lastRow[0] = pairScore(a[R - 1], b[0]);
 
-    runBands(work, lookup, buffers);
-    return true;
+    runBands(input, LOOKUP, buffers);
 }
 
 }  // namespace vorne::fast_detail
+
+#endif  // VORNE_X86_PATHS

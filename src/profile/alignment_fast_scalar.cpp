@@ -7,12 +7,17 @@
 // the reference's skipped candidate. The cell to the right likewise with UP
 // and LEFT swapped. The winner's own value is the score bit for bit, so the
 // offers are taken from the candidates, which keeps the chain from cell to
-// cell short. SSE2 (every x86-64) does the selections with masks.
-#include <emmintrin.h>
-
+// cell short. On x86-64 SSE2 (every such CPU has it) does the selections with
+// masks; elsewhere, and in a portable build, plain C++ does the same.
 #include <cstddef>
+#include <limits>
 
 #include "profile/alignment_fast.hpp"
+#include "profile/cpu_features.hpp"
+
+#if VORNE_X86_PATHS
+#include <emmintrin.h>
+#endif
 
 namespace vorne::fast_detail {
 
@@ -29,29 +34,56 @@ T* grown(std::vector<T>& buffer, size_t size) {
     return buffer.data();
 }
 
-// Lane 0 of yes where the mask's lane 0 is all ones, else of no.
-inline __m128d select(__m128d mask, __m128d yes, __m128d no) {
+// The operations of the cell update. max(x, y) is x > y ? x : y, ties and
+// NaN to y: the reference's strict comparisons in its order.
+#if VORNE_X86_PATHS
+// A double in lane 0; a comparison's mask is all ones (a NaN) or all zeros.
+using Value = __m128d;
+using Mask = __m128d;
+inline Value valueOf(double x) { return _mm_set_sd(x); }
+inline double doubleOf(Value x) { return _mm_cvtsd_f64(x); }
+inline Value add(Value x, Value y) { return _mm_add_sd(x, y); }
+inline Value subtract(Value x, Value y) { return _mm_sub_sd(x, y); }
+inline Mask greater(Value x, Value y) { return _mm_cmpgt_sd(x, y); }
+inline Value maximum(Value x, Value y) { return _mm_max_sd(x, y); }
+inline Value select(Mask mask, Value yes, Value no) {
     return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
+// NaN where the mask is set, else x.
+inline Value forbidWhere(Mask mask, Value x) { return _mm_or_pd(x, mask); }
+inline int isSet(Mask mask) { return _mm_movemask_pd(mask) & 1; }
+#else
+using Value = double;
+using Mask = bool;
+inline Value valueOf(double x) { return x; }
+inline double doubleOf(Value x) { return x; }
+inline Value add(Value x, Value y) { return x + y; }
+inline Value subtract(Value x, Value y) { return x - y; }
+inline Mask greater(Value x, Value y) { return x > y; }
+inline Value maximum(Value x, Value y) { return x > y ? x : y; }
+inline Value select(Mask mask, Value yes, Value no) { return mask ? yes : no; }
+inline Value forbidWhere(Mask mask, Value x) { return mask ? std::numeric_limits<double>::quiet_NaN() : x; }
+inline int isSet(Mask mask) { return mask ? 1 : 0; }
+#endif
 
 }  // namespace
 
-void fillScalar(AlignmentWorkArea& work) {
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
-    const BaseMask* a = work.sequenceResidues;
-    const BaseMask* b = work.primerResidues;
+void fillScalar(const AlignmentInput& input, ScalarScratch& scratch, EdgeScores& edges) {
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
+    const BaseMask* a = input.sequence.residues;
+    const BaseMask* b = input.primer.residues;
     const size_t columns = static_cast<size_t>(C);
 
-    uint8_t* moves = grown(work.fastCellMoves, static_cast<size_t>(R) * columns);
-    double* rowScore = grown(work.fastRowScores, columns);
-    double* rowOffer = grown(work.fastRowOffers, columns);
-    uint8_t* rowDiagonal = grown(work.fastRowDiagonal, columns);
-    double* lastColumn = grown(work.fastLastColumn, static_cast<size_t>(R));
-    double* lastRow = grown(work.fastLastRow, columns);
+    uint8_t* moves = grown(scratch.cellMoves, static_cast<size_t>(R) * columns);
+    double* rowScore = grown(scratch.rowScores, columns);
+    double* rowOffer = grown(scratch.rowOffers, columns);
+    uint8_t* rowDiagonal = grown(scratch.rowDiagonal, columns);
+    double* lastColumn = grown(edges.lastColumn, static_cast<size_t>(R));
+    double* lastRow = grown(edges.lastRow, columns);
     // Column break flags as 0/1, next to the row's flag in the cell update.
-    uint8_t* columnBreak = grown(work.fastPrimerCodes, columns);
-    for (int32_t j = 0; j < C; ++j) columnBreak[j] = work.primerBreaks[j] != 0 ? 1 : 0;
+    uint8_t* columnBreak = grown(scratch.columnBreaks, columns);
+    for (int32_t j = 0; j < C; ++j) columnBreak[j] = input.primer.breaks[j] != 0 ? 1 : 0;
 
     for (int32_t j = 0; j < C; ++j) {
         rowScore[j] = pairScore(a[0], b[j]);
@@ -62,7 +94,7 @@ void fillScalar(AlignmentWorkArea& work) {
 
     for (int32_t i = 1; i < R; ++i) {
         const BaseMask ai = a[i];
-        const uint8_t rowBreak = work.sequenceBreaks[i] != 0 ? 1 : 0;
+        const uint8_t rowBreak = input.sequence.breaks[i] != 0 ? 1 : 0;
         uint8_t* rowMoves = moves + static_cast<size_t>(i) * columns;
 
         const double first = pairScore(ai, b[0]);
@@ -72,33 +104,28 @@ void fillScalar(AlignmentWorkArea& work) {
         rowOffer[0] = first - GAP_OPEN_PENALTY;
         rowDiagonal[0] = 1;
 
-        const __m128d two = _mm_set_sd(2.0);
-        const __m128d open = _mm_set_sd(GAP_OPEN_PENALTY);
-        __m128d left = _mm_set_sd(first - GAP_OPEN_PENALTY);
+        const Value two = valueOf(2.0);
+        const Value open = valueOf(GAP_OPEN_PENALTY);
+        Value left = valueOf(first - GAP_OPEN_PENALTY);
         for (int32_t j = 1; j < C; ++j) {
-            __m128d diagonal = _mm_sub_sd(_mm_add_sd(_mm_set_sd(diagonalScore), two),
-                                          _mm_set_sd(degeneracyBits(ai | b[j])));
-            diagonal = _mm_sub_sd(diagonal,
-                                  _mm_set_sd(breakPenalty[(rowBreak | columnBreak[j]) & diagonalWasDiagonal]));
-            const __m128d up = _mm_set_sd(rowOffer[j]);
+            Value diagonal = subtract(add(valueOf(diagonalScore), two), valueOf(degeneracyBits(ai | b[j])));
+            diagonal = subtract(diagonal, valueOf(breakPenalty[(rowBreak | columnBreak[j]) & diagonalWasDiagonal]));
+            const Value up = valueOf(rowOffer[j]);
             diagonalScore = rowScore[j];
             diagonalWasDiagonal = rowDiagonal[j];
 
-            // max(x, y) is x > y ? x : y, ties and NaN to y: the reference's
-            // strict comparisons in its order.
-            const __m128d upWins = _mm_cmpgt_sd(up, diagonal);
-            const __m128d best = _mm_max_sd(up, diagonal);
-            const __m128d leftWins = _mm_cmpgt_sd(left, best);
-            const __m128d score = _mm_max_sd(left, best);
-            const __m128d opened = _mm_sub_sd(diagonal, open);
-            // NaN (all ones) where the turn is forbidden.
-            const __m128d below = _mm_or_pd(select(upWins, up, opened), leftWins);
-            left = select(leftWins, left, _mm_or_pd(opened, upWins));
+            const Mask upWins = greater(up, diagonal);
+            const Value best = maximum(up, diagonal);
+            const Mask leftWins = greater(left, best);
+            const Value score = maximum(left, best);
+            const Value opened = subtract(diagonal, open);
+            const Value below = forbidWhere(leftWins, select(upWins, up, opened));
+            left = select(leftWins, left, forbidWhere(upWins, opened));
 
-            rowScore[j] = _mm_cvtsd_f64(score);
-            rowOffer[j] = _mm_cvtsd_f64(below);
-            const int up1 = _mm_movemask_pd(upWins) & 1;
-            const int left1 = _mm_movemask_pd(leftWins) & 1;
+            rowScore[j] = doubleOf(score);
+            rowOffer[j] = doubleOf(below);
+            const int up1 = isSet(upWins);
+            const int left1 = isSet(leftWins);
             rowDiagonal[j] = static_cast<uint8_t>((up1 | left1) ^ 1);
             rowMoves[j] = static_cast<uint8_t>(up1 | (left1 << 1));
         }

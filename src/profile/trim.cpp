@@ -4,19 +4,19 @@
 
 namespace vorne {
 
-bool isAdmissibleWindow(const BaseMask* residues, const uint8_t* breaks, int32_t start, int32_t windowLength,
+bool isAdmissibleWindow(const BaseMask* residues, const uint8_t* breaks, int32_t start, int32_t primerLengthParam,
                         double limitBits) {
     double sum = 0.0;
-    for (int32_t q = start; q < start + windowLength; ++q) {
+    for (int32_t q = start; q < start + primerLengthParam; ++q) {
         if (q != start && breaks[q] != 0) return false;
         sum += degeneracyBits(residues[q]);
     }
     return sum <= limitBits;
 }
 
-void trimToPrimerWindows(BaseMask* residues, int32_t* breaks, int32_t& length, int32_t windowLength,
+void trimToPrimerWindows(BaseMask* residues, int32_t* breaks, int32_t& length, int32_t primerLengthParam,
                          double limitBits) {
-    const int32_t L = windowLength;
+    const int32_t L = primerLengthParam;
     bool keep[MAX_SEQUENCE_LENGTH];
     for (int32_t p = 0; p < length; ++p) keep[p] = false;
 

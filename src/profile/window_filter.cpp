@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "limits.hpp"
+#include "profile/cpu_features.hpp"
 
 namespace vorne {
 
@@ -14,8 +15,8 @@ namespace {
 // table values, far below half a bit.
 constexpr double SUM_MARGIN = 0.01;
 
-// Half-bit weights are kept in 0..MAX_HALF_BITS, so a run of windowLength
-// cells sums to at most MAX_HALF_BITS * windowLength, which fits an int16_t
+// Half-bit weights are kept in 0..MAX_HALF_BITS, so a run of primerLengthParam
+// cells sums to at most MAX_HALF_BITS * primerLengthParam, which fits an int16_t
 // for every length a profile can have.
 constexpr int16_t MAX_HALF_BITS = 4;
 static_assert(MAX_HALF_BITS * PROFILE_CAPACITY <= INT16_MAX);
@@ -53,9 +54,14 @@ int16_t halfBitsFloor(BaseMask mask) {
 //
 // w(i, j) = weight[mask of row i][j] is built for each row mask on its first
 // use. The caller has checked that some row can end a run.
-__attribute__((target_clones("avx2", "default"))) bool anyDiagonalRunWithin(
-    const BaseMask* rowResidues, const int32_t* rowBreaks, int32_t R, const BaseMask* columnResidues,
-    const int32_t* columnBreaks, int32_t C, int32_t L, int16_t limitHalfBits, const int16_t* halfBits) {
+//
+// Written once and compiled twice, into the plain function and, where the
+// build has x86 paths, into one with target("avx2") whose loops the compiler
+// vectorises over 16 columns: inlined, the body takes its caller's target.
+__attribute__((always_inline)) inline bool anyDiagonalRunWithin(const BaseMask* rowResidues, const int32_t* rowBreaks,
+                                                                int32_t R, const BaseMask* columnResidues,
+                                                                const int32_t* columnBreaks, int32_t C, int32_t L,
+                                                                int16_t limitHalfBits, const int16_t* halfBits) {
     constexpr int16_t CLOSED = -1;
     alignas(32) int16_t columnLimit[EDGE + PROFILE_CAPACITY + EDGE];
     int16_t* const limit = columnLimit + EDGE;
@@ -169,13 +175,30 @@ __attribute__((target_clones("avx2", "default"))) bool anyDiagonalRunWithin(
     return false;
 }
 
+bool anyDiagonalRunWithinPlain(const BaseMask* rowResidues, const int32_t* rowBreaks, int32_t R,
+                               const BaseMask* columnResidues, const int32_t* columnBreaks, int32_t C, int32_t L,
+                               int16_t limitHalfBits, const int16_t* halfBits) {
+    return anyDiagonalRunWithin(rowResidues, rowBreaks, R, columnResidues, columnBreaks, C, L, limitHalfBits,
+                                halfBits);
+}
+
+#if VORNE_X86_PATHS
+__attribute__((target("avx2"))) bool anyDiagonalRunWithinAvx2(const BaseMask* rowResidues, const int32_t* rowBreaks,
+                                                               int32_t R, const BaseMask* columnResidues,
+                                                               const int32_t* columnBreaks, int32_t C, int32_t L,
+                                                               int16_t limitHalfBits, const int16_t* halfBits) {
+    return anyDiagonalRunWithin(rowResidues, rowBreaks, R, columnResidues, columnBreaks, C, L, limitHalfBits,
+                                halfBits);
+}
+#endif
+
 }  // namespace
 
-bool placementMayKeepWindow(const AlignmentWorkArea& work, int32_t windowLength, double limitBits) {
-    const int32_t L = windowLength;
+bool placementMayKeepWindow(const AlignmentInput& input, int32_t primerLengthParam, double limitBits) {
+    const int32_t L = primerLengthParam;
     if (L <= 0 || std::isnan(limitBits)) return true;
-    const int32_t R = work.sequenceLength;
-    const int32_t C = work.primerLength;
+    const int32_t R = input.sequence.length;
+    const int32_t C = input.primer.length;
     // Merging never gives more positions than the shorter side has.
     if (R < L || C < L) return false;
     if (R > PROFILE_CAPACITY || C > PROFILE_CAPACITY) return true;
@@ -188,12 +211,14 @@ bool placementMayKeepWindow(const AlignmentWorkArea& work, int32_t windowLength,
     // gives the rows of the scan, so that its vectorised loops run along the
     // longer one.
     const bool sequenceAlongRows = R <= C;
-    const BaseMask* rowResidues = sequenceAlongRows ? work.sequenceResidues : work.primerResidues;
-    const int32_t* rowBreaks = sequenceAlongRows ? work.sequenceBreaks : work.primerBreaks;
-    const int32_t rows = sequenceAlongRows ? R : C;
-    const BaseMask* columnResidues = sequenceAlongRows ? work.primerResidues : work.sequenceResidues;
-    const int32_t* columnBreaks = sequenceAlongRows ? work.primerBreaks : work.sequenceBreaks;
-    const int32_t columns = sequenceAlongRows ? C : R;
+    const AlignmentSide& rowSide = sequenceAlongRows ? input.sequence : input.primer;
+    const AlignmentSide& columnSide = sequenceAlongRows ? input.primer : input.sequence;
+    const BaseMask* rowResidues = rowSide.residues;
+    const int32_t* rowBreaks = rowSide.breaks;
+    const int32_t rows = rowSide.length;
+    const BaseMask* columnResidues = columnSide.residues;
+    const int32_t* columnBreaks = columnSide.breaks;
+    const int32_t columns = columnSide.length;
 
     // Some row must have L-1 unflagged positions before it.
     bool anyRow = false;
@@ -208,8 +233,13 @@ bool placementMayKeepWindow(const AlignmentWorkArea& work, int32_t windowLength,
         static_cast<int16_t>(std::min(std::floor(allowed), static_cast<double>(MAX_HALF_BITS) * L));
     int16_t halfBits[16];
     for (int32_t mask = 0; mask < 16; ++mask) halfBits[mask] = halfBitsFloor(static_cast<BaseMask>(mask));
-    return anyDiagonalRunWithin(rowResidues, rowBreaks, rows, columnResidues, columnBreaks, columns, L, limitHalfBits,
-                                halfBits);
+#if VORNE_X86_PATHS
+    if (cpuRunsAvx2())
+        return anyDiagonalRunWithinAvx2(rowResidues, rowBreaks, rows, columnResidues, columnBreaks, columns, L,
+                                        limitHalfBits, halfBits);
+#endif
+    return anyDiagonalRunWithinPlain(rowResidues, rowBreaks, rows, columnResidues, columnBreaks, columns, L,
+                                     limitHalfBits, halfBits);
 }
 
 }  // namespace vorne

@@ -8,9 +8,9 @@
 
 namespace vorne {
 
-// Merging keeps the columns with residues on both sides, so windowLength
+// Merging keeps the columns with residues on both sides, so primerLengthParam
 // consecutive merged positions without a break flag after the first are
-// windowLength consecutive cells of one diagonal of the alignment matrix,
+// primerLengthParam consecutive cells of one diagonal of the alignment matrix,
 // (i..i+L-1, j..j+L-1), with no sequence flag at i+1..i+L-1, no primer flag
 // at j+1..j+L-1, and masks that are the unions a(i+k) | b(j+k). Whatever path
 // the alignment takes, trimming keeps nothing unless some such run has a
@@ -21,9 +21,9 @@ namespace vorne {
 // when its half-bit sum exceeds 2 * limitBits + 0.01, so that rounding in the
 // trimming sums can never make it admissible after all.
 //
-// Reads the work area's inputs only (lengths, residues, breaks). False only
-// when no placement of this sequence into this primer can survive trimming;
-// true when windowLength <= 0 or limitBits is NaN.
-bool placementMayKeepWindow(const AlignmentWorkArea& work, int32_t windowLength, double limitBits);
+// False only when no placement of this sequence into this primer can
+// survive trimming; true when primerLengthParam <= 0 or limitBits is NaN. Runs
+// the AVX2 build of its scan where cpuRunsAvx2() (cpu_features.hpp).
+bool placementMayKeepWindow(const AlignmentInput& input, int32_t primerLengthParam, double limitBits);
 
 }  // namespace vorne

@@ -8,7 +8,8 @@ namespace vorne {
 
 namespace {
 
-// Pair tests handed to the pool at once: its batches hold fewer than 65536.
+// Pair tests handed to the pool at once: the deadline is looked at between
+// batches.
 constexpr int32_t PAIR_BATCH = 4096;
 // Pair tests are counted in matrix cells (the product of the two lengths),
 // so that the work, and with it the clique found, depends on the input alone,
@@ -41,7 +42,7 @@ struct CliqueSearch {
 
     bool conflict(int32_t a, int32_t b, int32_t thread) {
         return !sequencesMayShare(store.sequenceProfiles[a], store.sequenceProfiles[b], store.primerLengthParam,
-                                  store.degeneracyLimitBits, areas[thread]->alignment);
+                                  store.degeneracyLimitBits, areas[thread]->alignment.input);
     }
 
     // Runs task(index, thread) for index 0 .. count-1 on the pool, a batch at
@@ -144,10 +145,10 @@ struct CliqueSearch {
 
 }  // namespace
 
-bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t windowLength, double limitBits,
-                       AlignmentWorkArea& work) {
-    loadAlignmentInputs(a, b, work);
-    return placementMayKeepWindow(work, windowLength, limitBits);
+bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t primerLengthParam, double limitBits,
+                       AlignmentInput& input) {
+    loadAlignmentInputs(a, b, input);
+    return placementMayKeepWindow(input, primerLengthParam, limitBits);
 }
 
 std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::vector<int32_t>& starts,
@@ -169,12 +170,12 @@ std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::
     return best;
 }
 
-bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentWorkArea& work) {
+bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentInput& input) {
     for (size_t x = 0; x < members.size(); ++x)
         for (size_t y = x + 1; y < members.size(); ++y)
             if (members[x] == members[y] ||
                 sequencesMayShare(store.sequenceProfiles[members[x]], store.sequenceProfiles[members[y]],
-                                  store.primerLengthParam, store.degeneracyLimitBits, work))
+                                  store.primerLengthParam, store.degeneracyLimitBits, input))
                 return false;
     return true;
 }

@@ -20,13 +20,14 @@ namespace vorne {
 // Why: a primer's position maps to one residue of each sequence in it, and
 // two positions with no break flag between them map to consecutive residues
 // of every such sequence (a gap column, a sequence's own break and a trimmed
-// position all set the flag). A primer window of windowLength positions is
-// therefore a diagonal run of windowLength cells of the a x b matrix, with no
+// position all set the flag). A primer window of primerLengthParam positions is
+// therefore a diagonal run of primerLengthParam cells of the a x b matrix, with no
 // break inside either sequence, whose unions a(i+k) | b(j+k) are subsets of
 // the window's masks: its degeneracy is no more than the window's. The
 // window filter proves that no such run is within the limit.
-bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t windowLength, double limitBits,
-                       AlignmentWorkArea& work);
+// `input` is scratch: the pair is loaded into it.
+bool sequencesMayShare(const PrimerProfile& a, const PrimerProfile& b, int32_t primerLengthParam, double limitBits,
+                       AlignmentInput& input);
 
 // Sequences that pairwise cannot share a primer, found greedily: every primer
 // set needs a primer of its own for each of them. Greedy runs start from the
@@ -45,7 +46,7 @@ std::vector<int32_t> greedyConflictClique(const ProfileStore& store, const std::
                                           const SearchDeadline& deadline);
 
 // True when the members pairwise cannot share a primer: what the tests and a
-// caller that doubts a clique can check.
-bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentWorkArea& work);
+// caller that doubts a clique can check. `input` is scratch, as above.
+bool isConflictClique(const ProfileStore& store, const std::vector<int32_t>& members, AlignmentInput& input);
 
 }  // namespace vorne

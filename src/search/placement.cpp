@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "profile/alignment_fast.hpp"
 #include "profile/merge.hpp"
 #include "profile/trim.hpp"
 #include "profile/window_filter.hpp"
@@ -11,10 +10,10 @@ namespace vorne {
 
 namespace {
 
-void loadSide(const PrimerProfile& profile, int32_t& length, BaseMask* residues, int32_t* breaks) {
-    length = profile.length;
-    std::copy(profile.residues.begin(), profile.residues.end(), residues);
-    std::copy(profile.breaks.begin(), profile.breaks.end(), breaks);
+void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
+    side.length = profile.length;
+    std::copy(profile.residues.begin(), profile.residues.end(), side.residues);
+    std::copy(profile.breaks.begin(), profile.breaks.end(), side.breaks);
 }
 
 // Evaluates the placements of this depth's sequence into candidates
@@ -79,7 +78,7 @@ const MergedProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     } else {
         const PlacementVerdict verdict = evaluatePlacement(store.sequenceProfiles[depth], primer,
                                                            store.primerLengthParam, store.degeneracyLimitBits,
-                                                           state.engine, state.workArea, merged);
+                                                           state.engine, *state.alignment, merged);
         kept = verdict == PlacementVerdict::Kept;
         // What the filter refuses is cheaper to refuse again than to keep.
         if (cached && verdict != PlacementVerdict::Filtered)
@@ -95,24 +94,26 @@ const MergedProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
 
 }  // namespace
 
-void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentWorkArea& work) {
-    loadSide(sequence, work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
-    loadSide(primer, work.primerLength, work.primerResidues, work.primerBreaks);
+void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentInput& input) {
+    loadSide(sequence, input.sequence);
+    loadSide(primer, input.primer);
 }
 
-PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t windowLength,
-                                   double limitBits, AlignmentEngine engine, AlignmentWorkArea& work,
+PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                                   double limitBits, AlignmentEngine engine, PlacementAlignment& work,
                                    MergedProfile& merged) {
-    loadAlignmentInputs(sequence, primer, work);
+    const AlignmentInput& input = work.input;
+    AlignedPair& pair = work.pair;
+    loadAlignmentInputs(sequence, primer, work.input);
     if (engine == AlignmentEngine::Fast) {
-        if (!placementMayKeepWindow(work, windowLength, limitBits)) return PlacementVerdict::Filtered;
-        alignToProfileFast(work);
+        if (!placementMayKeepWindow(input, primerLengthParam, limitBits)) return PlacementVerdict::Filtered;
+        alignToProfileFast(input, work.fast, pair);
     } else {
-        alignToProfile(work);
+        alignToProfile(input, work.reference, pair);
     }
-    merged.length = mergeAlignedPair(work.sequenceRow, work.sequenceBreaks, work.primerRow, work.primerBreaks,
-                                     merged.residues, merged.breaks, work.columns);
-    trimToPrimerWindows(merged.residues, merged.breaks, merged.length, windowLength, limitBits);
+    merged.length = mergeAlignedPair(pair.sequenceRow, input.sequence.breaks, pair.primerRow, input.primer.breaks,
+                                     merged.residues, merged.breaks, pair.columns);
+    trimToPrimerWindows(merged.residues, merged.breaks, merged.length, primerLengthParam, limitBits);
     return merged.length != 0 ? PlacementVerdict::Kept : PlacementVerdict::Refused;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "profile/alignment.hpp"
+#include "profile/alignment_fast.hpp"
 #include "profile/profile_store.hpp"
 #include "search/placement_cache.hpp"
 #include "search/worker_pool.hpp"
@@ -25,9 +26,18 @@ struct MergedProfile {
     int32_t breaks[PROFILE_CAPACITY] = {};
 };
 
+// One alignment of a placement: its inputs, its pair, and the scratch of
+// whichever kernel runs.
+struct PlacementAlignment {
+    AlignmentInput input;
+    AlignedPair pair;
+    ReferenceAlignmentScratch reference;
+    FastAlignmentScratch fast;
+};
+
 // What one thread needs to evaluate placements.
 struct PlacementArea {
-    AlignmentWorkArea alignment;
+    PlacementAlignment alignment;
     MergedProfile merged;
 };
 
@@ -36,24 +46,23 @@ struct PlacementArea {
 // is in merged.
 enum class PlacementVerdict { Filtered, Refused, Kept };
 
-// Copies the two profiles into the work area's inputs: the sequence as rows,
+// Copies the two profiles into an alignment's inputs: the sequence as rows,
 // the primer as columns.
-void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentWorkArea& work);
+void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentInput& input);
 
-// Aligns the sequence to the primer, merges the pair and trims it into
-// merged. Reads nothing but its arguments, so placements into different
-// primers can run side by side.
-PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t windowLength,
-                                   double limitBits, AlignmentEngine engine, AlignmentWorkArea& work,
+// Aligns the sequence to the primer in `work`, merges the pair and trims it
+// into merged. Reads nothing but its arguments, so placements into different
+// primers can run side by side, each with its own work and merged.
+PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                                   double limitBits, AlignmentEngine engine, PlacementAlignment& work,
                                    MergedProfile& merged);
 
 inline constexpr size_t PLACEMENT_CACHE_BYTES = size_t{32} << 20;
 
-// Everything the search works on, passed by reference so that tests stay
-// independent and each search has its own work area.
+// Everything the search works on. The store is the caller's; the alignment
+// scratch is the state's own, so that each search has its own.
 struct SearchState {
     ProfileStore& store;
-    AlignmentWorkArea& workArea;
     // Per depth: the primer the sequence of that depth goes into (below
     // primerCount[depth] an existing one, equal to it a new one), and the
     // number of primers in use before it is placed (entry sequenceCount is
@@ -72,7 +81,9 @@ struct SearchState {
     int32_t aheadAfterRefusals = 4;
     int64_t aheadMinimumCells = 200000;
 
-    // Internals of the placement step.
+    // Internals of the placement step: the caller's thread aligns in
+    // `alignment`, the pool's threads in their threadAreas.
+    std::unique_ptr<PlacementAlignment> alignment = std::make_unique<PlacementAlignment>();
     std::unique_ptr<MergedProfile> merged = std::make_unique<MergedProfile>();
     // Per depth: 1 when the candidate's primer was changed and has its old
     // contents in savedProfiles.
@@ -94,9 +105,8 @@ struct SearchState {
     int32_t batchFirstDepth = -1;
     int32_t batchFirstCandidate = -1;
 
-    SearchState(ProfileStore& profileStore, AlignmentWorkArea& work)
+    explicit SearchState(ProfileStore& profileStore)
         : store(profileStore),
-          workArea(work),
           candidate(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
           primerCount(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
           primerChanged(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),

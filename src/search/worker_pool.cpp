@@ -1,7 +1,10 @@
 #include "search/worker_pool.hpp"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
+
+#include "profile/cpu_features.hpp"
 
 namespace vorne {
 
@@ -12,14 +15,19 @@ namespace {
 constexpr int SPINS_BEFORE_SLEEP = 20000;
 
 inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
+#if VORNE_X86_PATHS
     __builtin_ia32_pause();
 #endif
 }
 
+// The claim word: the batch number in bits 32..63, the batch's item count in
+// bits 16..31, the next item to hand out in bits 0..15.
+constexpr uint64_t FIELD_MASK = 0xffffu;
+static_assert(WorkerPool::BATCH_ITEMS == FIELD_MASK, "a batch's count and its next item fit their fields");
+
 inline uint32_t batchOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
-inline int32_t countOf(uint64_t claim) { return static_cast<int32_t>((claim >> 16) & 0xffffu); }
-inline int32_t itemOf(uint64_t claim) { return static_cast<int32_t>(claim & 0xffffu); }
+inline int32_t countOf(uint64_t claim) { return static_cast<int32_t>((claim >> 16) & FIELD_MASK); }
+inline int32_t itemOf(uint64_t claim) { return static_cast<int32_t>(claim & FIELD_MASK); }
 
 }  // namespace
 
@@ -85,6 +93,21 @@ void WorkerPool::run(int32_t count, const std::function<void(int32_t, int32_t)>&
         for (int32_t item = 0; item < count; ++item) task(item, 0);
         return;
     }
+    if (count <= BATCH_ITEMS) {
+        runBatch(count, task);
+        return;
+    }
+    for (int32_t first = 0; first < count;) {
+        const int32_t items = std::min(BATCH_ITEMS, count - first);
+        const std::function<void(int32_t, int32_t)> shifted = [&task, first](int32_t item, int32_t thread) {
+            task(first + item, thread);
+        };
+        runBatch(items, shifted);
+        first += items;
+    }
+}
+
+void WorkerPool::runBatch(int32_t count, const std::function<void(int32_t, int32_t)>& task) {
     task_.store(&task, std::memory_order_relaxed);
     completed_.store(0, std::memory_order_relaxed);
     failure_ = nullptr;

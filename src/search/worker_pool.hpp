@@ -31,13 +31,21 @@ public:
 
     int32_t threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
 
-    // Runs task(item, thread) for every item 0 .. count-1 (thread 0 is the
-    // caller, 1 .. threads()-1 the workers; count below 65536) and returns
-    // when all are done.
-    // The first exception an item throws is thrown again here.
+    // The most items handed out as one batch: a batch's count and next item
+    // each have 16 bits of the claim word.
+    static constexpr int32_t BATCH_ITEMS = 0xffff;
+
+    // Runs task(item, thread) for every item 0 .. count-1 (none where count
+    // <= 0; thread 0 is the caller, 1 .. threads()-1 the workers) and
+    // returns when all are done. More than BATCH_ITEMS items go in
+    // consecutive batches, each done before the next starts.
+    // The first exception an item throws is thrown again here once its batch
+    // is done; the batches after it are not started.
     void run(int32_t count, const std::function<void(int32_t item, int32_t thread)>& task);
 
 private:
+    // One batch on the threads: 1 <= count <= BATCH_ITEMS.
+    void runBatch(int32_t count, const std::function<void(int32_t, int32_t)>& task);
     void work(int32_t thread);
     // Takes and runs items of batch `batch` until none is left.
     void takeItems(uint32_t batch, int32_t thread);

@@ -267,8 +267,7 @@ ProfileStore syntheticStore() {
 ProfileStore searchedStore(const std::string& file, int32_t l_min, int32_t d_max) {
     ProfileStore store;
     fillStoreFromLetters(store, lettersOfFile(std::string(VORNE_TEST_DATA) + "/sets/" + file), l_min, d_max);
-    auto work = std::make_unique<AlignmentWorkArea>();
-    SearchState state(store, *work);
+    SearchState state(store);
     EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     return store;
 }

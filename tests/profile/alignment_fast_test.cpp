@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "profile/alignment.hpp"
+#include "profile/cpu_features.hpp"
 
 namespace vorne {
 namespace {
@@ -73,31 +74,42 @@ void fillSide(std::mt19937& rng, const SideShape& shape, int32_t& length, BaseMa
     }
 }
 
-void fillInputs(const FastCase& c, AlignmentWorkArea& work) {
+void fillInputs(const FastCase& c, AlignmentInput& input) {
     std::mt19937 rng(c.seed);
-    fillSide(rng, c.sequence, work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
-    fillSide(rng, c.primer, work.primerLength, work.primerResidues, work.primerBreaks);
+    fillSide(rng, c.sequence, input.sequence.length, input.sequence.residues, input.sequence.breaks);
+    fillSide(rng, c.primer, input.primer.length, input.primer.residues, input.primer.breaks);
 }
 
-void copyInputs(const AlignmentWorkArea& from, AlignmentWorkArea& to) {
-    to.sequenceLength = from.sequenceLength;
-    to.primerLength = from.primerLength;
-    std::memcpy(to.sequenceResidues, from.sequenceResidues, sizeof from.sequenceResidues);
-    std::memcpy(to.sequenceBreaks, from.sequenceBreaks, sizeof from.sequenceBreaks);
-    std::memcpy(to.primerResidues, from.primerResidues, sizeof from.primerResidues);
-    std::memcpy(to.primerBreaks, from.primerBreaks, sizeof from.primerBreaks);
+// The reference kernel's result on a case, kept to compare with.
+struct ReferenceResult {
+    AlignmentInput input;
+    ReferenceAlignmentScratch scratch;
+    AlignedPair pair;
+};
+
+std::unique_ptr<ReferenceResult> referenceOf(const FastCase& c) {
+    auto reference = std::make_unique<ReferenceResult>();
+    fillInputs(c, reference->input);
+    alignToProfile(reference->input, reference->scratch, reference->pair);
+    return reference;
 }
+
+// A fast kernel's scratch and pair.
+struct FastRun {
+    FastAlignmentScratch scratch;
+    AlignedPair pair;
+};
 
 std::vector<KernelPath> availablePaths() {
     std::vector<KernelPath> paths{KernelPath::Scalar};
-    if (avx2Available()) paths.push_back(KernelPath::Avx2);
+    if (cpuRunsAvx2()) paths.push_back(KernelPath::Avx2);
     return paths;
 }
 
 const char* pathName(KernelPath path) { return path == KernelPath::Avx2 ? "avx2" : "scalar"; }
 
-// The fast result in `fast` against the reference result in `reference`.
-void expectSameResult(const AlignmentWorkArea& reference, const AlignmentWorkArea& fast) {
+// The fast pair against the reference pair.
+void expectSameResult(const AlignedPair& reference, const AlignedPair& fast) {
     ASSERT_EQ(fast.columns, reference.columns);
     EXPECT_EQ(std::memcmp(fast.sequenceRow, reference.sequenceRow, static_cast<size_t>(reference.columns)), 0);
     EXPECT_EQ(std::memcmp(fast.primerRow, reference.primerRow, static_cast<size_t>(reference.columns)), 0);
@@ -107,15 +119,13 @@ void expectSameResult(const AlignmentWorkArea& reference, const AlignmentWorkAre
         << fast.endScore << " against " << reference.endScore;
 }
 
-// Every engine this CPU has, each on a fresh work area, against the reference.
-void expectEveryPathAgrees(const AlignmentWorkArea& reference) {
+// Every engine this CPU has, each on a fresh scratch, against the reference.
+void expectEveryPathAgrees(const ReferenceResult& reference) {
     for (KernelPath path : availablePaths()) {
         SCOPED_TRACE(pathName(path));
-        auto fast = std::make_unique<AlignmentWorkArea>();
-        copyInputs(reference, *fast);
-        alignToProfileWith(*fast, path);
-        expectSameResult(reference, *fast);
-        EXPECT_TRUE(fast->scoreMatrix.empty());
+        auto fast = std::make_unique<FastRun>();
+        alignToProfileWith(reference.input, fast->scratch, fast->pair, path);
+        expectSameResult(reference.pair, fast->pair);
     }
 }
 
@@ -124,14 +134,12 @@ protected:
 };
 
 TEST_P(FastAlignment, MatchesReference) {
-    const FastCase& c = GetParam();
-    auto reference = std::make_unique<AlignmentWorkArea>();
-    fillInputs(c, *reference);
-    alignToProfile(*reference);
+    const std::unique_ptr<ReferenceResult> reference = referenceOf(GetParam());
     // The reference's own end cell holds its end score.
-    const size_t endCell = static_cast<size_t>(reference->endRow) * static_cast<size_t>(reference->primerLength) +
-                           static_cast<size_t>(reference->endColumn);
-    ASSERT_EQ(reference->endScore, reference->scoreMatrix[endCell]);
+    const AlignedPair& pair = reference->pair;
+    const size_t endCell = static_cast<size_t>(pair.endRow) * static_cast<size_t>(reference->input.primer.length) +
+                           static_cast<size_t>(pair.endColumn);
+    ASSERT_EQ(pair.endScore, reference->scratch.scoreMatrix[endCell]);
 
     expectEveryPathAgrees(*reference);
 }
@@ -202,7 +210,7 @@ std::string caseName(const ::testing::TestParamInfo<FastCase>& info) { return in
 INSTANTIATE_TEST_SUITE_P(Shapes, FastAlignment, ::testing::ValuesIn(shapeCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Sweep, FastAlignment, ::testing::ValuesIn(sweepCases()), caseName);
 
-// One work area through pairs of very different sizes: whatever an earlier
+// One scratch through pairs of very different sizes: whatever an earlier
 // call left in the scratch must not reach a later result.
 TEST(FastAlignmentReuse, ScratchOfEarlierCallsNeverMatters) {
     const FastCase sequence[] = {
@@ -220,31 +228,25 @@ TEST(FastAlignmentReuse, ScratchOfEarlierCallsNeverMatters) {
         {"noBreaks", {300, Residues::Runs, Breaks::None}, {310, Residues::Runs, Breaks::None}, 40},
     };
     for (KernelPath path : availablePaths()) {
-        auto reused = std::make_unique<AlignmentWorkArea>();
+        auto reused = std::make_unique<FastRun>();
         for (const FastCase& c : sequence) {
             SCOPED_TRACE(::testing::Message() << pathName(path) << " " << c.name);
-            auto reference = std::make_unique<AlignmentWorkArea>();
-            fillInputs(c, *reference);
-            alignToProfile(*reference);
-            copyInputs(*reference, *reused);
-            alignToProfileWith(*reused, path);
-            expectSameResult(*reference, *reused);
+            const std::unique_ptr<ReferenceResult> reference = referenceOf(c);
+            alignToProfileWith(reference->input, reused->scratch, reused->pair, path);
+            expectSameResult(reference->pair, reused->pair);
         }
     }
 }
 
 TEST(FastAlignmentDispatch, PicksTheVectorEngineWhereTheCpuHasIt) {
     const FastCase c{"dispatch", {60, Residues::AnyMask, Breaks::Some}, {50, Residues::AnyMask, Breaks::Some}, 41};
-    auto reference = std::make_unique<AlignmentWorkArea>();
-    fillInputs(c, *reference);
-    alignToProfile(*reference);
-    auto fast = std::make_unique<AlignmentWorkArea>();
-    copyInputs(*reference, *fast);
-    alignToProfileFast(*fast);
-    expectSameResult(*reference, *fast);
+    const std::unique_ptr<ReferenceResult> reference = referenceOf(c);
+    auto fast = std::make_unique<FastRun>();
+    alignToProfileFast(reference->input, fast->scratch, fast->pair);
+    expectSameResult(reference->pair, fast->pair);
     // Only the engine that ran grew its move store.
-    EXPECT_EQ(fast->fastBandMoves.empty(), !avx2Available());
-    EXPECT_EQ(fast->fastCellMoves.empty(), avx2Available());
+    EXPECT_EQ(fast->scratch.vector.bandMoves.empty(), !cpuRunsAvx2());
+    EXPECT_EQ(fast->scratch.scalar.cellMoves.empty(), cpuRunsAvx2());
 }
 
 }  // namespace

@@ -13,16 +13,27 @@
 namespace vorne {
 namespace {
 
-// Loads one side into the work area; flags lists the positions that carry a
-// break.
-void loadSide(const std::string& letters, const std::vector<int>& flags, int32_t& length, BaseMask* residues,
-              int32_t* breaks) {
-    length = static_cast<int32_t>(letters.size());
-    for (size_t i = 0; i < letters.size(); ++i) {
-        residues[i] = letterToMask(static_cast<uint8_t>(letters[i]));
-        breaks[i] = 0;
+// The reference kernel with its inputs, scratch and pair: heap, not stack.
+struct ReferenceRun {
+    AlignmentInput input;
+    ReferenceAlignmentScratch scratch;
+    AlignedPair pair;
+    void align() { alignToProfile(input, scratch, pair); }
+    double score(int32_t i, int32_t j) const {
+        return scratch.scoreMatrix[static_cast<size_t>(i) * static_cast<size_t>(input.primer.length) +
+                                   static_cast<size_t>(j)];
     }
-    for (int position : flags) breaks[position] = 1;
+};
+
+// Loads one side of the inputs; flags lists the positions that carry a
+// break.
+void loadSide(const std::string& letters, const std::vector<int>& flags, AlignmentSide& side) {
+    side.length = static_cast<int32_t>(letters.size());
+    for (size_t i = 0; i < letters.size(); ++i) {
+        side.residues[i] = letterToMask(static_cast<uint8_t>(letters[i]));
+        side.breaks[i] = 0;
+    }
+    for (int position : flags) side.breaks[position] = 1;
 }
 
 // The pair read from its first column to its last ('-' for a gap), as letters.
@@ -37,11 +48,10 @@ int32_t residuesIn(const uint8_t* row, int32_t columns) {
 }
 
 // The end cell is where the last column's residues sit on both sides.
-double endCellScore(const AlignmentWorkArea& work) {
-    const int32_t endRow = residuesIn(work.sequenceRow, work.columns) - 1;
-    const int32_t endColumn = residuesIn(work.primerRow, work.columns) - 1;
-    return work.scoreMatrix[static_cast<size_t>(endRow) * static_cast<size_t>(work.primerLength) +
-                            static_cast<size_t>(endColumn)];
+double endCellScore(const ReferenceRun& run) {
+    const int32_t endRow = residuesIn(run.pair.sequenceRow, run.pair.columns) - 1;
+    const int32_t endColumn = residuesIn(run.pair.primerRow, run.pair.columns) - 1;
+    return run.score(endRow, endColumn);
 }
 
 struct AlignmentCase {
@@ -65,16 +75,21 @@ protected:
 
 TEST_P(AlignmentCases, GivesExpectedPair) {
     const AlignmentCase& c = GetParam();
-    auto work = std::make_unique<AlignmentWorkArea>();
-    loadSide(c.sequence, c.sequenceBreaks, work->sequenceLength, work->sequenceResidues, work->sequenceBreaks);
-    loadSide(c.primer, c.primerBreaks, work->primerLength, work->primerResidues, work->primerBreaks);
+    auto run = std::make_unique<ReferenceRun>();
+    loadSide(c.sequence, c.sequenceBreaks, run->input.sequence);
+    loadSide(c.primer, c.primerBreaks, run->input.primer);
 
-    alignToProfile(*work);
+    run->align();
 
-    ASSERT_EQ(work->columns, static_cast<int32_t>(c.sequenceSide.size()));
-    EXPECT_EQ(sideFromStart(work->sequenceRow, work->columns), c.sequenceSide);
-    EXPECT_EQ(sideFromStart(work->primerRow, work->columns), c.primerSide);
-    EXPECT_EQ(endCellScore(*work), c.endScore);
+    const AlignedPair& pair = run->pair;
+    ASSERT_EQ(pair.columns, static_cast<int32_t>(c.sequenceSide.size()));
+    EXPECT_EQ(sideFromStart(pair.sequenceRow, pair.columns), c.sequenceSide);
+    EXPECT_EQ(sideFromStart(pair.primerRow, pair.columns), c.primerSide);
+    EXPECT_EQ(endCellScore(*run), c.endScore);
+    // The end cell the kernel names is the one the pair ends in.
+    EXPECT_EQ(pair.endScore, c.endScore);
+    EXPECT_EQ(pair.endRow, residuesIn(pair.sequenceRow, pair.columns) - 1);
+    EXPECT_EQ(pair.endColumn, residuesIn(pair.primerRow, pair.columns) - 1);
 }
 
 const AlignmentCase alignmentCases[] = {
@@ -118,51 +133,53 @@ class AlignmentProperties : public ::testing::Test {
 protected:
 
     // Random residues from all 15 masks and random break flags.
-    static void randomSide(std::mt19937& rng, int32_t length, int32_t& outLength, BaseMask* residues, int32_t* breaks) {
+    static void randomSide(std::mt19937& rng, int32_t length, AlignmentSide& side) {
         std::uniform_int_distribution<int> mask(1, 15);
         std::bernoulli_distribution flag(0.15);
-        outLength = length;
+        side.length = length;
         for (int32_t i = 0; i < length; ++i) {
-            residues[i] = static_cast<BaseMask>(mask(rng));
-            breaks[i] = flag(rng) ? 1 : 0;
+            side.residues[i] = static_cast<BaseMask>(mask(rng));
+            side.breaks[i] = flag(rng) ? 1 : 0;
         }
     }
 
-    static void randomInputs(std::mt19937& rng, AlignmentWorkArea& work, int32_t maxLength) {
+    static void randomInputs(std::mt19937& rng, AlignmentInput& input, int32_t maxLength) {
         std::uniform_int_distribution<int32_t> length(1, maxLength);
-        randomSide(rng, length(rng), work.sequenceLength, work.sequenceResidues, work.sequenceBreaks);
-        randomSide(rng, length(rng), work.primerLength, work.primerResidues, work.primerBreaks);
+        randomSide(rng, length(rng), input.sequence);
+        randomSide(rng, length(rng), input.primer);
     }
 };
 
 // 0 = two residues, 1 = sequence residue against a gap, 2 = primer residue against a gap.
-int columnKind(const AlignmentWorkArea& work, int32_t k) {
-    if (work.primerRow[k] == GAP_MARK) return 1;
-    if (work.sequenceRow[k] == GAP_MARK) return 2;
+int columnKind(const AlignedPair& pair, int32_t k) {
+    if (pair.primerRow[k] == GAP_MARK) return 1;
+    if (pair.sequenceRow[k] == GAP_MARK) return 2;
     return 0;
 }
 
 TEST_F(AlignmentProperties, PairIsWellFormedOnRandomInputs) {
     std::mt19937 rng(20240611);
-    auto work = std::make_unique<AlignmentWorkArea>();
+    auto run = std::make_unique<ReferenceRun>();
+    const AlignmentInput& input = run->input;
+    const AlignedPair& pair = run->pair;
     for (int round = 0; round < 400; ++round) {
-        randomInputs(rng, *work, round < 100 ? 6 : 60);
-        const int32_t R = work->sequenceLength;
-        const int32_t C = work->primerLength;
+        randomInputs(rng, run->input, round < 100 ? 6 : 60);
+        const int32_t R = input.sequence.length;
+        const int32_t C = input.primer.length;
         SCOPED_TRACE(::testing::Message() << "round " << round << ", R " << R << ", C " << C);
 
-        alignToProfile(*work);
-        const int32_t columns = work->columns;
+        run->align();
+        const int32_t columns = pair.columns;
         ASSERT_GE(columns, 1);
         ASSERT_LE(columns, R + C - 1);
 
         int twoResidueColumns = 0;
         for (int32_t k = 0; k < columns; ++k) {
-            ASSERT_FALSE(work->sequenceRow[k] == GAP_MARK && work->primerRow[k] == GAP_MARK) << "column " << k;
-            const int kind = columnKind(*work, k);
+            ASSERT_FALSE(pair.sequenceRow[k] == GAP_MARK && pair.primerRow[k] == GAP_MARK) << "column " << k;
+            const int kind = columnKind(pair, k);
             if (kind == 0) ++twoResidueColumns;
             if (k + 1 < columns) {
-                const int next = columnKind(*work, k + 1);
+                const int next = columnKind(pair, k + 1);
                 EXPECT_FALSE(kind != 0 && next != 0 && kind != next) << "gap kinds meet at columns " << k << ", " << k + 1;
             }
         }
@@ -172,14 +189,14 @@ TEST_F(AlignmentProperties, PairIsWellFormedOnRandomInputs) {
         int32_t sequenceNext = 0;
         int32_t primerNext = 0;
         for (int32_t k = columns - 1; k >= 0; --k) {
-            if (work->sequenceRow[k] != GAP_MARK) {
+            if (pair.sequenceRow[k] != GAP_MARK) {
                 ASSERT_LT(sequenceNext, R);
-                ASSERT_EQ(work->sequenceRow[k], work->sequenceResidues[sequenceNext]) << "column " << k;
+                ASSERT_EQ(pair.sequenceRow[k], input.sequence.residues[sequenceNext]) << "column " << k;
                 ++sequenceNext;
             }
-            if (work->primerRow[k] != GAP_MARK) {
+            if (pair.primerRow[k] != GAP_MARK) {
                 ASSERT_LT(primerNext, C);
-                ASSERT_EQ(work->primerRow[k], work->primerResidues[primerNext]) << "column " << k;
+                ASSERT_EQ(pair.primerRow[k], input.primer.residues[primerNext]) << "column " << k;
                 ++primerNext;
             }
         }
@@ -188,43 +205,40 @@ TEST_F(AlignmentProperties, PairIsWellFormedOnRandomInputs) {
 
         // The end cell lies in the last row or the last column and is the best of them.
         EXPECT_TRUE(sequenceNext == R || primerNext == C);
-        const double endScore = endCellScore(*work);
-        for (int32_t i = 0; i < R; ++i)
-            EXPECT_GE(endScore, work->scoreMatrix[static_cast<size_t>(i) * C + (C - 1)]) << "last column, row " << i;
-        for (int32_t j = 0; j < C; ++j)
-            EXPECT_GE(endScore, work->scoreMatrix[static_cast<size_t>(R - 1) * C + j]) << "last row, column " << j;
+        const double endScore = endCellScore(*run);
+        EXPECT_EQ(pair.endScore, endScore);
+        for (int32_t i = 0; i < R; ++i) EXPECT_GE(endScore, run->score(i, C - 1)) << "last column, row " << i;
+        for (int32_t j = 0; j < C; ++j) EXPECT_GE(endScore, run->score(R - 1, j)) << "last row, column " << j;
     }
 }
 
 TEST_F(AlignmentProperties, LeftoverCellsOfALargerCallNeverMatter) {
     std::mt19937 rng(77);
-    auto used = std::make_unique<AlignmentWorkArea>();
-    randomSide(rng, 300, used->sequenceLength, used->sequenceResidues, used->sequenceBreaks);
-    randomSide(rng, 280, used->primerLength, used->primerResidues, used->primerBreaks);
-    alignToProfile(*used);
+    auto used = std::make_unique<ReferenceRun>();
+    randomSide(rng, 300, used->input.sequence);
+    randomSide(rng, 280, used->input.primer);
+    used->align();
     // Whatever a larger call left behind, make it as hostile as possible.
-    std::fill(used->scoreMatrix.begin(), used->scoreMatrix.end(), 1.0e9);
-    for (size_t n = 0; n < used->moveMatrix.size(); ++n) used->moveMatrix[n] = static_cast<uint8_t>(n % 3);
+    std::fill(used->scratch.scoreMatrix.begin(), used->scratch.scoreMatrix.end(), 1.0e9);
+    for (size_t n = 0; n < used->scratch.moveMatrix.size(); ++n)
+        used->scratch.moveMatrix[n] = static_cast<uint8_t>(n % 3);
 
     const int32_t shapes[][2] = {{5, 17}, {17, 5}, {1, 9}, {9, 1}, {1, 1}, {40, 40}, {12, 60}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << "R " << shape[0] << ", C " << shape[1]);
-        auto fresh = std::make_unique<AlignmentWorkArea>();
-        randomSide(rng, shape[0], fresh->sequenceLength, fresh->sequenceResidues, fresh->sequenceBreaks);
-        randomSide(rng, shape[1], fresh->primerLength, fresh->primerResidues, fresh->primerBreaks);
-        used->sequenceLength = fresh->sequenceLength;
-        used->primerLength = fresh->primerLength;
-        std::copy_n(fresh->sequenceResidues, shape[0], used->sequenceResidues);
-        std::copy_n(fresh->sequenceBreaks, shape[0], used->sequenceBreaks);
-        std::copy_n(fresh->primerResidues, shape[1], used->primerResidues);
-        std::copy_n(fresh->primerBreaks, shape[1], used->primerBreaks);
+        auto fresh = std::make_unique<ReferenceRun>();
+        randomSide(rng, shape[0], fresh->input.sequence);
+        randomSide(rng, shape[1], fresh->input.primer);
+        used->input = fresh->input;
 
-        alignToProfile(*fresh);
-        alignToProfile(*used);
+        fresh->align();
+        used->align();
 
-        ASSERT_EQ(used->columns, fresh->columns);
-        EXPECT_TRUE(std::equal(used->sequenceRow, used->sequenceRow + used->columns, fresh->sequenceRow));
-        EXPECT_TRUE(std::equal(used->primerRow, used->primerRow + used->columns, fresh->primerRow));
+        const AlignedPair& got = used->pair;
+        const AlignedPair& expected = fresh->pair;
+        ASSERT_EQ(got.columns, expected.columns);
+        EXPECT_TRUE(std::equal(got.sequenceRow, got.sequenceRow + got.columns, expected.sequenceRow));
+        EXPECT_TRUE(std::equal(got.primerRow, got.primerRow + got.columns, expected.primerRow));
         EXPECT_EQ(endCellScore(*used), endCellScore(*fresh));
     }
 }

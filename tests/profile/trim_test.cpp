@@ -22,7 +22,7 @@ struct TrimCase {
     const char* name;
     std::string letters;
     std::vector<int32_t> flags;  // empty: all 0
-    int32_t windowLength;
+    int32_t primerLengthParam;
     double limit;
     std::string expectedLetters;
     std::vector<int32_t> expectedFlags;
@@ -45,7 +45,7 @@ TEST_P(TrimCases, KeepsPositionsOfAdmissibleWindows) {
         breaks[i] = c.flags.empty() ? 0 : c.flags[i];
     }
 
-    trimToPrimerWindows(residues, breaks, length, c.windowLength, c.limit);
+    trimToPrimerWindows(residues, breaks, length, c.primerLengthParam, c.limit);
 
     ASSERT_EQ(length, static_cast<int32_t>(c.expectedLetters.size()));
     std::string letters;

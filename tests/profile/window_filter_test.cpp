@@ -29,13 +29,21 @@ struct Side {
     std::vector<int32_t> breaks;
 };
 
-void load(const Side& side, int32_t& length, BaseMask* residues, int32_t* breaks) {
-    length = static_cast<int32_t>(side.residues.size());
-    for (int32_t p = 0; p < length; ++p) {
-        residues[p] = side.residues[static_cast<size_t>(p)];
-        breaks[p] = side.breaks[static_cast<size_t>(p)];
+void load(const Side& side, AlignmentSide& into) {
+    into.length = static_cast<int32_t>(side.residues.size());
+    for (int32_t p = 0; p < into.length; ++p) {
+        into.residues[p] = side.residues[static_cast<size_t>(p)];
+        into.breaks[p] = side.breaks[static_cast<size_t>(p)];
     }
 }
+
+// The inputs the filter reads, and the reference kernel's scratch and pair
+// for the full path of a placement.
+struct Placement {
+    AlignmentInput input;
+    ReferenceAlignmentScratch scratch;
+    AlignedPair pair;
+};
 
 Side fromLetters(const std::string& letters, const std::vector<int32_t>& flags = {}) {
     Side side;
@@ -72,12 +80,12 @@ bool referenceVerdict(const Side& sequence, const Side& primer, int32_t L, doubl
 }
 
 // Align, merge and trim as a placement does; the length left.
-int32_t keptLength(AlignmentWorkArea& work, int32_t L, double limit) {
-    alignToProfile(work);
+int32_t keptLength(Placement& work, int32_t L, double limit) {
+    alignToProfile(work.input, work.scratch, work.pair);
     BaseMask residues[PROFILE_CAPACITY];
     int32_t breaks[PROFILE_CAPACITY];
-    int32_t length = mergeAlignedPair(work.sequenceRow, work.sequenceBreaks, work.primerRow, work.primerBreaks,
-                                      residues, breaks, work.columns);
+    int32_t length = mergeAlignedPair(work.pair.sequenceRow, work.input.sequence.breaks, work.pair.primerRow,
+                                      work.input.primer.breaks, residues, breaks, work.pair.columns);
     trimToPrimerWindows(residues, breaks, length, L, limit);
     return length;
 }
@@ -86,18 +94,18 @@ class WindowFilter : public ::testing::Test {
 protected:
 
     bool filter(const Side& sequence, const Side& primer, int32_t L, double limit) {
-        load(sequence, work->sequenceLength, work->sequenceResidues, work->sequenceBreaks);
-        load(primer, work->primerLength, work->primerResidues, work->primerBreaks);
-        return placementMayKeepWindow(*work, L, limit);
+        load(sequence, work->input.sequence);
+        load(primer, work->input.primer);
+        return placementMayKeepWindow(work->input, L, limit);
     }
 
     int32_t fullPath(const Side& sequence, const Side& primer, int32_t L, double limit) {
-        load(sequence, work->sequenceLength, work->sequenceResidues, work->sequenceBreaks);
-        load(primer, work->primerLength, work->primerResidues, work->primerBreaks);
+        load(sequence, work->input.sequence);
+        load(primer, work->input.primer);
         return keptLength(*work, L, limit);
     }
 
-    std::unique_ptr<AlignmentWorkArea> work = std::make_unique<AlignmentWorkArea>();
+    std::unique_ptr<Placement> work = std::make_unique<Placement>();
     std::mt19937 random{20240611};
 
     int32_t uniform(int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); }
@@ -173,13 +181,14 @@ TEST_F(WindowFilter, NeverRejectsAPlacementThatKeepsAWindow) {
         const Side primer = randomSide(uniform(1, 200), chance(0.5), chance(0.5) ? 0.0 : 0.05);
         const Side sequence = chance(0.7) ? mutatedCopy(primer, uniform(0, 4) * 0.05, false, 250)
                                           : randomSide(uniform(1, 200), false, 0.0);
-        load(sequence, work->sequenceLength, work->sequenceResidues, work->sequenceBreaks);
-        load(primer, work->primerLength, work->primerResidues, work->primerBreaks);
-        alignToProfile(*work);
+        load(sequence, work->input.sequence);
+        load(primer, work->input.primer);
+        alignToProfile(work->input, work->scratch, work->pair);
         BaseMask merged[PROFILE_CAPACITY];
         int32_t mergedBreaks[PROFILE_CAPACITY];
-        const int32_t mergedLength = mergeAlignedPair(work->sequenceRow, work->sequenceBreaks, work->primerRow,
-                                                      work->primerBreaks, merged, mergedBreaks, work->columns);
+        const int32_t mergedLength =
+            mergeAlignedPair(work->pair.sequenceRow, work->input.sequence.breaks, work->pair.primerRow,
+                             work->input.primer.breaks, merged, mergedBreaks, work->pair.columns);
         for (int32_t L : windowLengths) {
             for (double limit : limits) {
                 BaseMask residues[PROFILE_CAPACITY];
@@ -188,7 +197,7 @@ TEST_F(WindowFilter, NeverRejectsAPlacementThatKeepsAWindow) {
                 std::copy(mergedBreaks, mergedBreaks + mergedLength, breaks);
                 int32_t length = mergedLength;
                 trimToPrimerWindows(residues, breaks, length, L, limit);
-                const bool mayKeep = placementMayKeepWindow(*work, L, limit);
+                const bool mayKeep = placementMayKeepWindow(work->input, L, limit);
                 if (length > 0) {
                     ++kept;
                     ASSERT_TRUE(mayKeep) << "round " << round << " L " << L << " limit " << limit << " kept "
@@ -235,7 +244,7 @@ struct EdgeCase {
     std::vector<int32_t> sequenceFlags;
     std::string primer;
     std::vector<int32_t> primerFlags;
-    int32_t windowLength;
+    int32_t primerLengthParam;
     double limit;
     bool mayKeep;
 };
@@ -248,9 +257,9 @@ TEST_P(WindowFilterEdges, GivesVerdictAndFullPathAgrees) {
     const EdgeCase& c = GetParam();
     const Side sequence = fromLetters(c.sequence, c.sequenceFlags);
     const Side primer = fromLetters(c.primer, c.primerFlags);
-    EXPECT_EQ(filter(sequence, primer, c.windowLength, c.limit), c.mayKeep);
+    EXPECT_EQ(filter(sequence, primer, c.primerLengthParam, c.limit), c.mayKeep);
     if (!c.mayKeep) {
-        EXPECT_EQ(fullPath(sequence, primer, c.windowLength, c.limit), 0);
+        EXPECT_EQ(fullPath(sequence, primer, c.primerLengthParam, c.limit), 0);
     }
 }
 

@@ -27,9 +27,8 @@ struct Outcome {
 Outcome searchWith(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max, AlignmentEngine engine,
                    int32_t threads) {
     auto store = std::make_unique<ProfileStore>();
-    auto work = std::make_unique<AlignmentWorkArea>();
     fillStoreFromLetters(*store, sequences, l_min, d_max);
-    SearchState state(*store, *work);
+    SearchState state(*store);
     state.engine = engine;
     state.threads = threads;
     // Evaluate ahead wherever it is allowed, however small the pair.

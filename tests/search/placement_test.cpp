@@ -22,12 +22,11 @@ protected:
 
     SearchState& setUpStore(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max) {
         fillStoreFromLetters(*store, sequences, l_min, d_max);
-        state = std::make_unique<SearchState>(*store, *work);
+        state = std::make_unique<SearchState>(*store);
         return *state;
     }
 
     std::unique_ptr<ProfileStore> store = std::make_unique<ProfileStore>();
-    std::unique_ptr<AlignmentWorkArea> work = std::make_unique<AlignmentWorkArea>();
     std::unique_ptr<SearchState> state;
 };
 

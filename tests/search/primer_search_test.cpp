@@ -65,7 +65,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> search(const std::vector<std::string>& sequences, int32_t l_min,
                                                             int32_t d_max) {
         fillStoreFromLetters(*store, sequences, l_min, d_max);
-        SearchState state(*store, *work);
+        SearchState state(*store);
         EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
 
         std::vector<std::pair<std::string, std::string>> primers;
@@ -78,7 +78,6 @@ protected:
 
     using Primers = std::vector<std::pair<std::string, std::string>>;
     std::unique_ptr<ProfileStore> store = std::make_unique<ProfileStore>();
-    std::unique_ptr<AlignmentWorkArea> work = std::make_unique<AlignmentWorkArea>();
 };
 
 // One sequence: its placement at depth 0 already uses bestPrimerCount (1)

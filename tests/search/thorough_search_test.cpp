@@ -37,9 +37,8 @@ struct ThoroughRun {
 ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max, uint64_t seed,
                 int64_t restarts, int32_t threads) {
     auto store = std::make_unique<ProfileStore>();
-    auto work = std::make_unique<AlignmentWorkArea>();
     fillStoreFromLetters(*store, sequences, l_min, d_max);
-    SearchState state(*store, *work);
+    SearchState state(*store);
     EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     ThoroughRun run;
     run.depthFirstPrimers = store->bestPrimerCount;
@@ -68,7 +67,7 @@ ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min
         }
     }
     for (size_t s = 0; s < seen.size(); ++s) EXPECT_EQ(seen[s], 1) << "sequence " << s;
-    EXPECT_TRUE(isConflictClique(*store, run.report.clique, area.alignment));
+    EXPECT_TRUE(isConflictClique(*store, run.report.clique, area.alignment.input));
     EXPECT_EQ(run.report.pairwiseBound, static_cast<int32_t>(run.report.clique.size()));
     EXPECT_EQ(run.report.lowerBound, std::max(run.report.pairwiseBound, run.report.coverBound));
     EXPECT_LE(run.report.lowerBound, run.report.primerCount);
@@ -178,16 +177,16 @@ TEST_F(ConflictBound, PairTestIsSymmetricAndSeesOnlyDiagonalRuns) {
     auto store = std::make_unique<ProfileStore>();
     // 1 and 2 share the 4-mer ACGT; 1 and 3 share only AC and GT, apart.
     fillStoreFromLetters(*store, {"ttacgttt", "acgtcccc", "acttttgt"}, 4, 1);
-    auto work = std::make_unique<AlignmentWorkArea>();
+    auto input = std::make_unique<AlignmentInput>();
     const auto may = [&](int a, int b) {
-        return sequencesMayShare(store->sequenceProfiles[a], store->sequenceProfiles[b], 4, 0.0, *work);
+        return sequencesMayShare(store->sequenceProfiles[a], store->sequenceProfiles[b], 4, 0.0, *input);
     };
     EXPECT_TRUE(may(0, 1));
     EXPECT_TRUE(may(1, 0));
     EXPECT_FALSE(may(0, 2));
     EXPECT_FALSE(may(2, 0));
     // With d_max 2 one two-base position is allowed: GTTT against TTTT.
-    EXPECT_TRUE(sequencesMayShare(store->sequenceProfiles[0], store->sequenceProfiles[2], 4, 1.0, *work));
+    EXPECT_TRUE(sequencesMayShare(store->sequenceProfiles[0], store->sequenceProfiles[2], 4, 1.0, *input));
 }
 
 // 48 sequences of 50 random letters, each holding two of eight motifs of 10:
@@ -257,9 +256,8 @@ TEST_F(ThoroughSearch, DeadlineStopsWithAValidSet) {
     const std::vector<std::string> sequences =
         lettersOfFile(std::string(VORNE_TEST_DATA "/sets/") + "rnpb_rnasep_rna_bacteria_340.fa");
     auto store = std::make_unique<ProfileStore>();
-    auto work = std::make_unique<AlignmentWorkArea>();
     fillStoreFromLetters(*store, sequences, 20, 4);
-    SearchState state(*store, *work);
+    SearchState state(*store);
     ASSERT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     const int32_t depthFirst = store->bestPrimerCount;
     std::atomic<bool> stop{true};
