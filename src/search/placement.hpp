@@ -19,12 +19,9 @@ namespace vorne {
 // placement, kept to measure against. Both make the same decisions.
 enum class AlignmentEngine { Fast, Reference };
 
-// A merged and trimmed primer before it goes into its record.
-struct MergedProfile {
-    int32_t length = 0;
-    BaseMask residues[PROFILE_CAPACITY] = {};
-    int32_t breaks[PROFILE_CAPACITY] = {};
-};
+// A merged and trimmed primer before it goes into its record: positions in
+// fixed arrays, as an alignment side holds them.
+using MergedProfile = AlignmentSide;
 
 // One alignment of a placement: its inputs, its pair, and the scratch of
 // whichever kernel runs.
