@@ -43,8 +43,8 @@ constexpr const char* HELP_TEXT =
     "                          --max-time there is then no time budget, and the\n"
     "                          result depends only on the input and the seed\n"
     "      --details FILE      also write which primer each sequence went into (TSV)\n"
-    "      --oligos FILE       also write every primer window to order, with its\n"
-    "                          degeneracy, GC content and melting temperature (TSV)\n"
+    "      --oligos FILE       also write the primer windows to order, with their\n"
+    "                          degeneracy, GC content and melting temperatures (TSV)\n"
     "      --oligos-per-primer N\n"
     "                          the oligos file lists the best N windows of each\n"
     "                          primer, 1 to 1000000, or all (default 20)\n"
@@ -57,7 +57,8 @@ constexpr const char* HELP_TEXT =
     "  --                      end of the options\n"
     "\n"
     "Exit status: 0 success, 1 input or output failure, 2 command-line failure,\n"
-    "130 interrupted (the best primer set found so far is written).\n";
+    "130 interrupted, 143 terminated, 129 hung up (the best primer set found so far\n"
+    "is written).\n";
 
 OptionsOutcome optionError(const std::string& text) {
     showMessage(TITLE_COMMAND_LINE, text + " (see vorne --help)");
