@@ -1,14 +1,16 @@
 // Cells per second of the alignment kernels and the window filter on random
-// profiles.
+// profiles; template bases per second of the primer site search.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "codes/base_codes.hpp"
 #include "profile/alignment.hpp"
 #include "profile/alignment_fast.hpp"
 #include "profile/window_filter.hpp"
+#include "vorne/match.hpp"
 
 namespace {
 
@@ -96,6 +98,29 @@ void BM_WindowFilterUnrelated(benchmark::State& state) {
     countCells(state, size);
 }
 BENCHMARK(BM_WindowFilterUnrelated)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A 24-base degenerate primer over a random megabase, both strands; the
+// argument is the number of mismatches allowed (3' window 3).
+void BM_PrimerSites(benchmark::State& state) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::vector<vorne::BaseMask> templ(1 << 20);
+    for (vorne::BaseMask& m : templ) m = static_cast<vorne::BaseMask>(1 << base(random));
+    std::vector<vorne::BaseMask> primer(templ.begin() + 1000, templ.begin() + 1024);
+    primer[5] = 15;
+    primer[11] = 3;
+    vorne::MatchRules rules;
+    rules.mismatches = static_cast<int32_t>(state.range(0));
+    const auto matcher = vorne::preparePrimer(primer.data(), 24, rules);
+    std::vector<vorne::PrimerSite> sites;
+    for (auto _ : state) {
+        sites.clear();
+        vorne::findPrimerSites(*matcher, templ.data(), static_cast<int64_t>(templ.size()), sites);
+        benchmark::DoNotOptimize(sites.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(templ.size()));
+}
+BENCHMARK(BM_PrimerSites)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
