@@ -105,5 +105,9 @@ OutputResult commitOutput(PendingOutput& output);
 // more than once and after a commit.
 void discardOutput(PendingOutput& output);
 
+// finishOutput, then commitOutput when that succeeded; the temporary is
+// removed either way.
+OutputResult finishAndCommitOutput(PendingOutput& output);
+
 
 }  // namespace vorne

@@ -81,22 +81,15 @@ bool parseDecimal(const std::string& text, double& value) {
     return true;
 }
 
-// The whole text as decimal digits alone, at most max, or false (strtoull
-// would also take leading white space and a sign, and wrap a minus round).
-bool parseDigits(const std::string& text, unsigned long long max, unsigned long long& value) {
+// The whole text as decimal digits alone, from min to max, or false
+// (strtoull would also take leading white space and a sign, and wrap a minus
+// round).
+bool parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,
+                      unsigned long long& value) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return false;
     errno = 0;
     const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0 || parsed > max) return false;
-    value = parsed;
-    return true;
-}
-
-// The whole text as a decimal whole number from min to max, or false.
-bool parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,
-                      unsigned long long& value) {
-    unsigned long long parsed = 0;
-    if (!parseDigits(text, max, parsed) || parsed < min) return false;
+    if (errno != 0 || parsed < min || parsed > max) return false;
     value = parsed;
     return true;
 }
@@ -236,7 +229,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     }
     if (app.count("--seed") > 0) {
         unsigned long long value = 0;
-        if (!parseDigits(seedText, UINT64_MAX, value))
+        if (!parseWholeNumber(seedText, 0, UINT64_MAX, value))
             return optionError("--seed takes a whole number from 0 to 18446744073709551615, not '" + seedText + "'");
         options.seed = value;
     }

@@ -27,28 +27,26 @@ namespace vorne {
 
 namespace {
 
-// "1 primer for 1 sequence", "9 primers for 340 sequences".
-std::string primersForSequences(int32_t primers, int32_t sequences) {
+// "1 primer for 1 sequence", "9 primers for 340 sequences" of a result.
+std::string primersForSequences(const DesignResult& result) {
+    const size_t primers = result.primers.size();
+    const size_t sequences = result.assignment.size();
     return std::to_string(primers) + (primers == 1 ? " primer for " : " primers for ") + std::to_string(sequences) +
            (sequences == 1 ? " sequence" : " sequences");
 }
 
 int exitStatusAfterSignal(int signalNumber) { return EXIT_SIGNAL_BASE + signalNumber; }
 
-std::string cutShortText(DesignOutcome outcome, int signalNumber, const RunOptions& options,
-                         const DesignResult& result) {
+std::string cutShortText(int signalNumber, const RunOptions& options, const DesignResult& result) {
     std::string text;
-    if (outcome == DesignOutcome::BudgetSpent) {
+    if (result.outcome == DesignOutcome::BudgetSpent) {
         char buffer[TEXT_BUFFER_SIZE];
         std::snprintf(buffer, sizeof buffer, MSG_TIME_BUDGET_SPENT, options.maxTimeText.c_str());
         text = buffer;
     } else {
         text = signalNumber == SIGTERM ? MSG_TERMINATED : signalNumber == SIGHUP ? MSG_HUNG_UP : MSG_INTERRUPTED;
     }
-    return text + "(" +
-           primersForSequences(static_cast<int32_t>(result.primers.size()),
-                               static_cast<int32_t>(result.assignment.size())) +
-           ")";
+    return text + "(" + primersForSequences(result) + ")";
 }
 
 std::string thoroughSummary(const DesignResult& result) {
@@ -58,9 +56,7 @@ std::string thoroughSummary(const DesignResult& result) {
     const std::string bound = report.boundComputed ? std::to_string(report.lowerBound) : TEXT_BOUND_NOT_COMPUTED;
     char buffer[TEXT_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, MSG_THOROUGH_SUMMARY,
-                  primersForSequences(static_cast<int32_t>(result.primers.size()),
-                                      static_cast<int32_t>(result.assignment.size()))
-                      .c_str(),
+                  primersForSequences(result).c_str(),
                   report.depthFirstPrimerCount, bound.c_str(),
                   report.provenOptimal ? TEXT_PROVEN_OPTIMAL : TEXT_NOT_PROVEN_OPTIMAL,
                   std::to_string(report.restarts).c_str(), std::to_string(result.params.seed).c_str(), seconds);
@@ -138,13 +134,13 @@ OligosOutcome writeOligosFile(const Sequences& sequences, const DesignResult& re
         showMessage(TITLE_MEMORY, MSG_OLIGOS_MEMORY);
         return OligosOutcome::Failed;
     }
-    if (table == OligoTableOutcome::Stopped) {
+    if (table != OligoTableOutcome::Written) {
         discardOutput(output);
-        return OligosOutcome::Skipped;
+        if (table == OligoTableOutcome::Stopped) return OligosOutcome::Skipped;
+        showOutputFailure(file, OutputResult::NotWritten);
+        return OligosOutcome::Failed;
     }
-    OutputResult written = table == OligoTableOutcome::Written ? finishOutput(output) : OutputResult::NotWritten;
-    if (written == OutputResult::Written) written = commitOutput(output);
-    discardOutput(output);
+    const OutputResult written = finishAndCommitOutput(output);
     if (written != OutputResult::Written) {
         showOutputFailure(file, written);
         return OligosOutcome::Failed;
@@ -187,7 +183,6 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             return EXIT_RUN_FAILURE;
         }
     }
-
 
     Sequences sequences;
     const ReadOutcome read = readSequences(fields.input_file, fields.l_min, sequences);
@@ -273,7 +268,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     if (result.thorough) showMessage(TITLE_THOROUGH, thoroughSummary(result));
     const int signalNumber = signals.firstSignal.load();
     if (result.outcome != DesignOutcome::Complete)
-        showMessage(TITLE_CUT_SHORT, cutShortText(result.outcome, signalNumber, options, result));
+        showMessage(TITLE_CUT_SHORT, cutShortText(signalNumber, options, result));
     if (oligosSkipped) showMessage(TITLE_OLIGOS_SKIPPED, MSG_OLIGOS_SKIPPED);
 
     beep();

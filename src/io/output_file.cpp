@@ -209,15 +209,19 @@ void discardOutput(PendingOutput& output) {
     output.heldInMemory = false;
 }
 
-OutputResult writeOutputFile(const std::string& path, std::string_view text) {
-    PendingOutput output;
-    OutputResult result = beginOutput(path, output);
-    if (result != OutputResult::Written) return result;
-    appendOutput(output, text);
-    result = finishOutput(output);
+OutputResult finishAndCommitOutput(PendingOutput& output) {
+    OutputResult result = finishOutput(output);
     if (result == OutputResult::Written) result = commitOutput(output);
     discardOutput(output);
     return result;
+}
+
+OutputResult writeOutputFile(const std::string& path, std::string_view text) {
+    PendingOutput output;
+    const OutputResult opened = beginOutput(path, output);
+    if (opened != OutputResult::Written) return opened;
+    appendOutput(output, text);
+    return finishAndCommitOutput(output);
 }
 
 OutputsResult writeOutputsTogether(const std::vector<OutputText>& outputs) {
