@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace vorne {
@@ -23,11 +22,6 @@ void showMessage(std::string_view title, std::string_view text) {
     std::FILE* out = messageStream ? messageStream : stderr;
     std::fwrite(line.data(), 1, line.size(), out);
     std::fflush(out);
-}
-
-void failAndExit(std::string_view title, std::string_view text, int status) {
-    showMessage(title, text);
-    std::exit(status);
 }
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }

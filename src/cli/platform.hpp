@@ -16,9 +16,6 @@ void showMessage(std::string_view title, std::string_view text);
 // lets an embedding program or a test harness collect them.
 void setMessageStream(std::FILE* stream);
 
-// Shows the message and ends the process with the given status.
-[[noreturn]] void failAndExit(std::string_view title, std::string_view text, int status);
-
 // A BEL on standard error, only when standard error is a terminal.
 void beep();
 

@@ -110,8 +110,8 @@ DesignResult designPrimers(const Sequences& sequences, const DesignParams& param
 }
 
 std::string primerLetters(const DesignedPrimer& primer) {
-    std::string letters(primer.masks.size(), ' ');
-    for (size_t i = 0; i < primer.masks.size(); ++i) letters[i] = static_cast<char>(maskToLetter(primer.masks[i]));
+    std::string letters(primer.masks.begin(), primer.masks.end());
+    decodeSequence(reinterpret_cast<uint8_t*>(letters.data()), static_cast<int32_t>(letters.size()));
     return letters;
 }
 
