@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,8 +173,12 @@ private:
 // a copy of the binary that nobody can reach runs as nobody (the folders on
 // its paths must let it through); where there is none, the result is
 // NOT_SWITCHED_STATUS with the reason as its standard error, and nothing ran.
+// With processLimit above 0 as well, nobody may have at most that many
+// processes and threads while the binary runs (thread creation then fails as
+// under a cluster's limits), and the leak checker of a sanitized binary is
+// off: it needs a thread of its own at exit.
 inline RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir, const fs::path& captureDir,
-                           bool unprivileged = false) {
+                           bool unprivileged = false, rlim_t processLimit = 0) {
     const bool asNobody = unprivileged && geteuid() == 0;
     if (asNobody && UnprivilegedBinary::get().path().empty()) {
         RunResult notRun;
@@ -189,6 +194,19 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child may only make async-signal-safe calls.
+    const bool limited = asNobody && processLimit > 0;
+    const rlimit processes{processLimit, processLimit};
+    std::vector<std::string> environmentStorage;
+    std::vector<char*> environment;
+    if (limited) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0) environmentStorage.emplace_back(*entry);
+        }
+        environmentStorage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+        for (std::string& e : environmentStorage) environment.push_back(e.data());
+        environment.push_back(nullptr);
+    }
 
     RunResult result;
     const pid_t pid = fork();
@@ -204,7 +222,8 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(workDir.c_str()) != 0)
             _exit(126);
-        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 ||
+                         (limited && setrlimit(RLIMIT_NPROC, &processes) != 0) || setuid(UNPRIVILEGED_ID) != 0))
             _exit(NOT_SWITCHED_STATUS);
         // Nobody must reach the work folder as well ($TMPDIR may lie in a
         // mode-700 folder), or a refused path would tell nothing.
@@ -213,7 +232,10 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
             (void)!write(2, notice, sizeof notice - 1);
             _exit(NOT_SWITCHED_STATUS);
         }
-        execv(argv[0], argv.data());
+        if (limited)
+            execve(argv[0], argv.data(), environment.data());
+        else
+            execv(argv[0], argv.data());
         _exit(127);
     }
     int raw = 0;
@@ -232,8 +254,9 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
     return result;
 }
 
-inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir, bool unprivileged = false) {
-    return runBinary(args, dir.work(), dir.root(), unprivileged);
+inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir, bool unprivileged = false,
+                           rlim_t processLimit = 0) {
+    return runBinary(args, dir.work(), dir.root(), unprivileged, processLimit);
 }
 
 // A run of the binary that the test can signal while it works.

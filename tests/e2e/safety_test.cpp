@@ -9,11 +9,7 @@
 #include "e2e/generated_sets.hpp"
 #include "e2e/run_binary.hpp"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -404,43 +400,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Threads -----------------------------------------------------------------------
 
-// Runs the binary as nobody, whose processes and threads are limited to
-// `processes`: thread creation then fails as under a cluster's limits.
-RunResult runWithProcessLimit(const std::vector<std::string>& args, const TempDir& dir, rlim_t processes) {
-    RunResult result;
-    const std::string binary = UnprivilegedBinary::get().path();
-    if (binary.empty()) return result;
-    std::vector<std::string> storage{binary};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The leak checker at exit needs a thread of its own, which the limit
-    // would refuse.
-    std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
-    char* environment[] = {noLeakCheck.data(), nullptr};
-    const fs::path errPath = dir.root() / "stderr";
-    const std::string work = dir.work().string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const rlimit limit{processes, processes};
-        if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(in, 1) < 0 || dup2(err, 2) < 0 || chdir(work.c_str()) != 0 ||
-            setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0 ||
-            setuid(UNPRIVILEGED_ID) != 0)
-            _exit(125);
-        execve(argv[0], argv.data(), environment);
-        _exit(127);
-    }
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.standardError = readFile(errPath);
-    return result;
-}
-
 // Fewer threads than asked is no failure: the run goes on with those that
 // started, says so, and gives the same report.
 TEST(SafetyThreads, FewerThanAskedStillGiveTheReport) {
@@ -453,8 +412,9 @@ TEST(SafetyThreads, FewerThanAskedStillGiveTheReport) {
     const RunResult one = runBinary({"-t", "1", "in.fa", "15", "1", "one.txt"}, dir);
     ASSERT_EQ(one.status, 0) << one.standardError;
 
-    const RunResult limited = runWithProcessLimit({"-t", "8", "in.fa", "15", "1", "limited.txt"}, dir, 3);
-    if (limited.status == 125) GTEST_SKIP() << "cannot run the binary as nobody under a process limit here";
+    const RunResult limited = runBinary({"-t", "8", "in.fa", "15", "1", "limited.txt"}, dir, true, 3);
+    if (limited.status == NOT_SWITCHED_STATUS)
+        GTEST_SKIP() << "cannot run the binary as nobody under a process limit here: " << limited.standardError;
 
     EXPECT_EQ(limited.status, 0) << limited.standardError;
     EXPECT_TRUE(std::regex_match(limited.standardError,
