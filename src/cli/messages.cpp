@@ -1,8 +1,10 @@
 #include "cli/messages.hpp"
 
+#include <cctype>
 #include <cstdio>
 
 #include "limits.hpp"
+#include "vorne/outputs.hpp"
 #include "vorne/sequences.hpp"
 
 namespace vorne {
@@ -49,6 +51,20 @@ Message readFailureMessage(const ReadOutcome& outcome) {
             return {TITLE_MEMORY, MSG_SEQUENCE_MEMORY};
     }
     return {TITLE_COMMAND_LINE, MSG_INPUT_NOT_FOUND};
+}
+
+std::string sameFileText(const std::vector<NamedPath>& files) {
+    for (size_t b = 1; b < files.size(); ++b) {
+        for (size_t a = 0; a < b; ++a) {
+            if (!sameRegularFile(files[a].path, files[b].path)) continue;
+            char buffer[3 * TEXT_BUFFER_SIZE];
+            std::snprintf(buffer, sizeof buffer, MSG_SAME_FILE, files[b].name, files[a].name, files[b].path.c_str());
+            std::string text = buffer;
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            return text;
+        }
+    }
+    return {};
 }
 
 }  // namespace vorne

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorne {
 
@@ -100,5 +101,16 @@ struct Message {
     std::string text;
 };
 Message readFailureMessage(const ReadOutcome& outcome);
+
+// A file of a run by its role ("output file") and path.
+struct NamedPath {
+    const char* name;
+    std::string path;
+};
+
+// An output that names the input or another output would destroy it: the
+// message for the first pair of the list that are the same file ("The
+// output file and the input file are the same file: PATH"), or an empty text.
+std::string sameFileText(const std::vector<NamedPath>& files);
 
 }  // namespace vorne

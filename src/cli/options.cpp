@@ -2,16 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <sched.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include "cli/messages.hpp"
+#include "cli/option_values.hpp"
 #include "cli/platform.hpp"
 
 namespace vorne {
@@ -65,74 +60,12 @@ OptionsOutcome optionError(const std::string& text) {
     return OptionsOutcome::ExitUsage;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The whole text as a finite decimal number, or false. It must begin with a
-// digit or a point: strtod would also take leading white space, a sign,
-// "inf", "nan" and hexadecimal.
-bool parseDecimal(const std::string& text, double& value) {
-    if (text.empty() || !(isDigit(text[0]) || text[0] == '.') || text.find_first_of("xX") != std::string::npos)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno != 0 || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
-
-// The whole text as decimal digits alone, from min to max, or false
-// (strtoull would also take leading white space and a sign, and wrap a minus
-// round).
-bool parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,
-                      unsigned long long& value) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return false;
-    errno = 0;
-    const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0 || parsed < min || parsed > max) return false;
-    value = parsed;
-    return true;
-}
-
 // A concentration: at least 0 (above 0 where it must be), at most 1e6.
 bool parseConcentration(const std::string& text, bool positive, double& value) {
     double parsed = 0.0;
     if (!parseDecimal(text, parsed) || (positive && parsed == 0.0) || parsed > 1.0e6) return false;
     value = parsed;
     return true;
-}
-
-// The CPUs this process may run on (taskset, a cpuset), not all of the
-// machine's: threads beyond them would only take turns.
-int32_t defaultThreads() {
-    int32_t cpus = 0;
-#if defined(__linux__)
-    // The kernel refuses a mask smaller than its own; grow it until it fits.
-    for (int size = 1024; size <= (1 << 20); size *= 2) {
-        cpu_set_t* set = CPU_ALLOC(size);
-        if (set == nullptr) break;
-        const size_t bytes = CPU_ALLOC_SIZE(size);
-        CPU_ZERO_S(bytes, set);
-        const bool known = sched_getaffinity(0, bytes, set) == 0;
-        const bool maskTooSmall = !known && errno == EINVAL;
-        if (known) cpus = CPU_COUNT_S(bytes, set);
-        CPU_FREE(set);
-        if (!maskTooSmall) break;
-    }
-#endif
-    if (cpus <= 0) cpus = static_cast<int32_t>(std::min(std::thread::hardware_concurrency(), 1024u));
-    return std::clamp(cpus, 1, 1024);
-}
-
-// Where a valued option was given more than once, its message; else empty.
-// Which of two values was meant cannot be told, so neither is taken. (A flag
-// given twice means what it means once and is accepted.)
-std::string repeatedOption(const CLI::App& app, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        const size_t count = app.count(name);
-        if (count > 1) return name + " was given " + (count == 2 ? "twice" : std::to_string(count) + " times");
-    }
-    return {};
 }
 
 }  // namespace

@@ -80,20 +80,10 @@ std::vector<RunFile> runFiles(const CommandLine& fields, const RunOptions& optio
     return files;
 }
 
-// An output that names the input or another output would destroy it: the
-// message for the first such pair, or an empty text.
 std::string sharedFileMessage(const std::vector<RunFile>& files) {
-    for (size_t b = 1; b < files.size(); ++b) {
-        for (size_t a = 0; a < b; ++a) {
-            if (!sameRegularFile(files[a].path, files[b].path)) continue;
-            char buffer[3 * TEXT_BUFFER_SIZE];
-            std::snprintf(buffer, sizeof buffer, MSG_SAME_FILE, files[b].name, files[a].name, files[b].path.c_str());
-            std::string text = buffer;
-            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-            return text;
-        }
-    }
-    return {};
+    std::vector<NamedPath> paths;
+    for (const RunFile& file : files) paths.push_back({file.name, file.path});
+    return sameFileText(paths);
 }
 
 bool inputLooksReadable(const std::string& path) {

@@ -91,7 +91,8 @@ expected_files() {
     local page=$1 build=$2 python_module=$3 header configuration
     configuration=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]')
     {
-        printf './bin/vorne\n./share/man/man1/%s\n' "$page"
+        printf './bin/vorne\n./bin/vorne-check\n./share/man/man1/%s\n' "$page"
+        printf './share/man/man1/%s\n' "${page/vorne/vorne-check}"
         for header in "$source_dir"/include/vorne/*.hpp; do
             printf './include/vorne/%s\n' "${header##*/}"
         done
@@ -135,14 +136,18 @@ check_deb() {
     local deb=${debs[0]}
 
     dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c cannot read $deb"
-    grep -Eq '^-rwxr-xr-x .* \./usr/bin/vorne$' "$scratch/contents" ||
-        fail "the package has no executable ./usr/bin/vorne: $(cat "$scratch/contents")"
+    local program
+    for program in vorne vorne-check; do
+        grep -Eq "^-rwxr-xr-x .* \./usr/bin/$program\$" "$scratch/contents" ||
+            fail "the package has no executable ./usr/bin/$program: $(cat "$scratch/contents")"
+    done
     grep -Eq ' \./usr/share/man/man1/vorne\.1(\.gz)?$' "$scratch/contents" ||
         fail "the package has no manual page: $(cat "$scratch/contents")"
     # The same files as an install into /usr.
     awk '$1 !~ /^d/ { print $NF }' "$scratch/contents" | sed 's:^\./usr/:./:' | LC_ALL=C sort >"$scratch/files"
     local page
-    page=$(grep -o 'vorne\.1[.a-z]*$' "$scratch/contents")
+    page=$(grep -o ' \./usr/share/man/man1/vorne\.1[.a-z]*$' "$scratch/contents")
+    page=${page##*/}
     expected_files "$page" "$build" "$python_module" >"$scratch/expected"
     diff -u "$scratch/expected" "$scratch/files" >&2 || fail "the package holds other files than expected"
     # Every path is under /usr (folders are listed with a trailing slash).
@@ -249,15 +254,15 @@ message_pieces() {
 }
 
 check_man_page() {
-    local page=$1 messages=$2 version=$3
+    local page=$1 messages=$2 version=$3 program=${4:-vorne}
     need_tool groff "needed to render the manual page"
     [[ -f $messages ]] || fail "$messages is missing"
 
     groff -man -Tutf8 -ww -z "$page" >"$scratch/warnings" 2>&1 || fail "groff failed on $page"
     [[ ! -s $scratch/warnings ]] || fail "groff warns about $page: $(cat "$scratch/warnings")"
 
-    grep -Eq "^\.TH VORNE 1 \"[^\"]*\" \"vorne $version\"" "$page" ||
-        fail "the page's .TH line does not say vorne $version"
+    grep -Eq "^\.TH ${program^^} 1 \"[^\"]*\" \"$program $version\"" "$page" ||
+        fail "the page's .TH line does not say $program $version"
 
     # One long line per paragraph, no bold or underline, white space folded,
     # so that a message shows whole however the page wraps.
@@ -289,6 +294,7 @@ case $mode in
     python-module)
         [[ $# -eq 5 ]] || fail "usage: $0 python-module CMAKE BUILD_DIR VERSION PYTHON PYTHON_MODULE"
         check_python_module "$@" ;;
-    man-page) [[ $# -eq 3 ]] || fail "usage: $0 man-page PAGE MESSAGES_HEADER VERSION"; check_man_page "$@" ;;
+    man-page) [[ $# -eq 3 || $# -eq 4 ]] || fail "usage: $0 man-page PAGE MESSAGES_HEADER VERSION [PROGRAM]"
+        check_man_page "$@" ;;
     *) fail "unknown mode '$mode' (install, deb, consumer, python-module or man-page)" ;;
 esac
