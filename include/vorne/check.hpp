@@ -74,7 +74,7 @@ enum class PrimerSetStatus {
 
 struct PrimerSetRead {
     PrimerSetStatus status = PrimerSetStatus::Read;
-    PrimerSet set;
+    PrimerSet set;  // on a failure: no pairs, but the format the file was read as
     int64_t line = 0;     // the line (from 1) the failure was found on; 0 when none applies
     std::string detail;   // the name, column or letter concerned
     int64_t otherLine = 0;  // DuplicateName: the line of the first use
@@ -185,7 +185,7 @@ struct CheckSummary {
     int64_t letters = 0;
     std::vector<int64_t> amplified;        // per pair: sequences with a product (single oligo: with a site)
     int64_t amplifiedByAny = 0;            // sequences with a product of at least one pair (or a site)
-    int32_t threadsStarted = 1;
+    int32_t threadsStarted = 0;            // 0: the check ended before its threads were started
     // BadCharacter: the byte as in the file and its line (from 1).
     uint8_t character = 0;
     int64_t line = 0;

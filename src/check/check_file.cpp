@@ -95,6 +95,9 @@ CheckSummary checkSequenceFile(const PrimerSet& set, const std::string& path, co
                     fileDone = true;
                     break;
                 }
+                // A signal may interrupt a read (of a pipe, say): that is a stop.
+                if (status == FastaStatus::ReadFailed && settings.stop && settings.stop->load())
+                    return failed(summary, CheckOutcome::Stopped);
                 if (status != FastaStatus::Chunk) {
                     summary.character = stream.character;
                     summary.line = stream.line;
@@ -162,6 +165,7 @@ CheckSummary checkSequenceFile(const PrimerSet& set, const std::string& path, co
             sequences.erase(sequences.begin(), sequences.begin() + static_cast<std::ptrdiff_t>(complete));
             if (settings.onProgress) settings.onProgress(summary.sequences, summary.letters);
         }
+        if (settings.stop && settings.stop->load()) return failed(summary, CheckOutcome::Stopped);
         if (summary.sequences == 0) return failed(summary, CheckOutcome::NoSequences);
         return summary;
     } catch (const std::bad_alloc&) {

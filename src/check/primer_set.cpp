@@ -245,17 +245,23 @@ PrimerSetRead parsePrimerSet(std::string_view text) {
             line = trimmed(line);
             if (isCommentLine(line)) continue;
             PrimerSetRead read;
+            PrimerSetFormat format = PrimerSetFormat::Table;
             if (line.front() == '>') {
+                format = PrimerSetFormat::Oligos;
                 read = parseOligoFasta(Lines{text});
             } else {
                 const std::vector<std::string_view> columns = columnsOf(line);
-                if (columns.size() >= 6 && isWholeNumber(columns[1]) && isWholeNumber(columns[2]))
+                if (columns.size() >= 6 && isWholeNumber(columns[1]) && isWholeNumber(columns[2])) {
+                    format = PrimerSetFormat::Bed;
                     read = parseBed(Lines{text});
-                else if (columns.size() == 3)
+                } else if (columns.size() == 3) {
                     read = parseTable(Lines{text});
-                else
+                } else {
                     return failure(PrimerSetStatus::UnknownFormat, lines.number);
+                }
             }
+            // A failure, too, says which format the file was read as.
+            read.set.format = format;
             if (read.status == PrimerSetStatus::Read && read.set.pairs.empty())
                 return failure(PrimerSetStatus::NoPrimers, 0);
             return read;

@@ -255,7 +255,7 @@ int runCheckFiles(const CheckOptions& options) {
         return !outputs.rows.failed;
     });
     progressLine.finish();
-    if (summary.threadsStarted < options.threads) {
+    if (summary.threadsStarted > 0 && summary.threadsStarted < options.threads) {
         char buffer[TEXT_BUFFER_SIZE];
         std::snprintf(buffer, sizeof buffer, MSG_FEWER_THREADS, summary.threadsStarted, options.threads,
                       summary.threadsStarted);

@@ -33,15 +33,15 @@ struct FastaStreamState {
         if (at < size) return buffer[at];
         if (ended || failed) return -1;
         const int read = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (read < 0) {
+        // A stream cut short hands out what it has; only the error state
+        // tells it from a whole one (Z_BUF_ERROR).
+        int error = Z_OK;
+        gzerror(file, &error);
+        if (read < 0 || error != Z_OK) {
             failed = true;
             return -1;
         }
         if (read == 0) {
-            // A stream cut short reads as its end; zlib says so only here.
-            int error = Z_OK;
-            gzerror(file, &error);
-            if (error != Z_OK) failed = true;
             ended = true;
             return -1;
         }
