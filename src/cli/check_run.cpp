@@ -254,6 +254,9 @@ int runCheckFiles(const CheckOptions& options) {
         appendOutput(outputs.rows, rows);
         return !outputs.rows.failed;
     });
+    // A log gets the final figures too, however short the check was.
+    if (options.progress && !terminal && summary.outcome == CheckOutcome::Done)
+        progressLine.showText(progressText(summary.sequences, summary.letters, tickCount() - started));
     progressLine.finish();
     if (summary.threadsStarted > 0 && summary.threadsStarted < options.threads) {
         char buffer[TEXT_BUFFER_SIZE];

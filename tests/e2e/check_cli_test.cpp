@@ -104,6 +104,12 @@ TEST_F(CheckCli, PairsOnRealSequences) {
     ASSERT_EQ(one.status, 0) << one.standardError;
     EXPECT_NE(one.standardError.find("ha1_mm\t40\t40\t100.00\n"), std::string::npos) << one.standardError;
     EXPECT_EQ(fieldsOf(linesOf(readFile(dir_.work() / "one.tsv"))[2])[6], "1");
+
+    // --progress on a log: at least the final figures, before the summary.
+    const RunResult progress = run({"--progress", "pairs.tsv", "ha.fa", "progress.tsv"});
+    ASSERT_EQ(progress.status, 0);
+    EXPECT_EQ(progress.standardError.rfind("VORNE-CHECK: 40 sequences, 0.1 Mb, ", 0), 0u) << progress.standardError;
+    EXPECT_NE(progress.standardError.find(" s\n" + summary), std::string::npos) << progress.standardError;
 }
 
 // A primer BED file, gzip, RNA letters, gaps and CR line ends change nothing.
