@@ -141,23 +141,40 @@ FastaStatus readFastaChunk(FastaStream& stream, int64_t maxLetters, FastaChunk& 
         chunk.id = s.pendingId;
         s.recordBegun = true;
     }
-    chunk.masks.reserve(static_cast<size_t>(std::min<int64_t>(maxLetters, 1 << 20)));
-    while (static_cast<int64_t>(chunk.masks.size()) < maxLetters) {
-        // The bytes in the buffer first, without a call per byte.
-        while (s.at < s.size && static_cast<int64_t>(chunk.masks.size()) < maxLetters) {
+    // Letters are written into room made ahead for them; the flags of the line state are brought up to date only where a byte
+    // other than a letter needs them.
+    const size_t limit = static_cast<size_t>(std::min<int64_t>(maxLetters, int64_t{1} << 30));
+    size_t n = 0;
+    bool afterLetter = false;
+    const auto settle = [&]() {
+        if (!afterLetter) return;
+        s.atLineStart = false;
+        s.lastWasCarriageReturn = false;
+        afterLetter = false;
+    };
+    const auto done = [&](FastaStatus status) {
+        settle();
+        chunk.masks.resize(n);
+        return status;
+    };
+    while (n < limit) {
+        // Room for as many letters as the read buffer still holds bytes.
+        chunk.masks.resize(n + std::min(limit - n, s.size - s.at));
+        BaseMask* out = chunk.masks.data();
+        while (s.at < s.size && n < limit) {
             const unsigned char c = s.buffer[s.at];
             const BaseMask mask = templateLetterMask(c);
             if (mask != 0) {
-                chunk.masks.push_back(mask);
+                out[n++] = mask;
                 ++s.at;
-                s.atLineStart = false;
-                s.lastWasCarriageReturn = false;
+                afterLetter = true;
                 continue;
             }
+            settle();
             if (c == '>' && s.atLineStart) {
                 s.inRecord = false;
                 chunk.endsRecord = true;
-                return FastaStatus::Chunk;
+                return done(FastaStatus::Chunk);
             }
             if (c == '-' || c == '.' || isWhite(c)) {
                 s.take(c);
@@ -165,16 +182,18 @@ FastaStatus readFastaChunk(FastaStream& stream, int64_t maxLetters, FastaChunk& 
             }
             stream.character = c;
             stream.line = s.line;
-            return FastaStatus::BadCharacter;
+            return done(FastaStatus::BadCharacter);
         }
-        if (static_cast<int64_t>(chunk.masks.size()) >= maxLetters) break;
+        if (n >= limit) break;
         if (s.peek() < 0) {
-            if (s.failed) return FastaStatus::ReadFailed;
+            if (s.failed) return done(FastaStatus::ReadFailed);
             s.inRecord = false;
             chunk.endsRecord = true;
-            return FastaStatus::Chunk;
+            return done(FastaStatus::Chunk);
         }
     }
+    settle();
+    chunk.masks.resize(n);
     // Full: the record may still end right here, at the file's end or a '>'
     // after white space; the caller learns that from the next chunk.
     return FastaStatus::Chunk;
