@@ -238,7 +238,7 @@ int runCheckFiles(const CheckOptions& options) {
     settings.stop = &signals.stop;
     if (terminal || options.progress) {
         const uint32_t interval = terminal ? 200 : 1000;
-        settings.onProgress = [&](int64_t sequences, int64_t letters) {
+        settings.onProgress = [&, interval](int64_t sequences, int64_t letters) {
             const uint32_t now = tickCount();
             if (now - lastShown < interval) return;
             lastShown = now;
