@@ -1,12 +1,13 @@
 // Time of the oligos table: the whole table in memory (findOligoWindows and
-// formatOligoReport) against writeOligoTable in blocks, on a store of
+// formatOligoReport) against writeOligoTable in blocks, or of the details
+// file's windows (bestMatchingWindows, "details"), on a store of
 // unrelated random sequences (each its own primer, as the search leaves
 // them) or on a real set after the search. Run it under /usr/bin/time -v for
 // the peak memory; "store" builds the store alone, the baseline of that.
 //
-//   vorne_oligo_table_benchmark store|whole|blocks THREADS PER_PRIMER OUTPUT random COUNT LENGTH L_MIN D_MAX
-//   vorne_oligo_table_benchmark store|whole|blocks THREADS PER_PRIMER OUTPUT set FASTA L_MIN D_MAX
-//   vorne_oligo_table_benchmark store|whole|blocks THREADS PER_PRIMER OUTPUT degenerate COUNT LENGTH L_MIN D_MAX
+//   vorne_oligo_table_benchmark store|whole|blocks|details THREADS PER_PRIMER OUTPUT random COUNT LENGTH L_MIN D_MAX
+//   vorne_oligo_table_benchmark store|whole|blocks|details THREADS PER_PRIMER OUTPUT set FASTA L_MIN D_MAX
+//   vorne_oligo_table_benchmark store|whole|blocks|details THREADS PER_PRIMER OUTPUT degenerate COUNT LENGTH L_MIN D_MAX
 //
 // "degenerate" is one primer of LENGTH positions, every second one a
 // two-base code, holding COUNT sequences that each spell one of its
@@ -125,6 +126,11 @@ int main(int argc, char** argv) {
             return true;
         });
         if (outcome != vorne::OligoTableOutcome::Written) return 1;
+    } else if (mode == "details") {
+        std::unique_ptr<vorne::WorkerPool> pool = threads > 1 ? std::make_unique<vorne::WorkerPool>(threads) : nullptr;
+        const std::vector<vorne::SequenceWindow> windows =
+            vorne::bestMatchingWindows(*store, vorne::TmConditions{}, pool.get());
+        for (const vorne::SequenceWindow& w : windows) bytes += static_cast<size_t>(std::fprintf(output, "%d\t%d\n", w.start, w.position));
     } else {
         return 2;
     }

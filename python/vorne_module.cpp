@@ -245,17 +245,25 @@ int32_t windowsPerPrimer(const py::object& perPrimer) {
                     py::repr(perPrimer).cast<std::string>());
 }
 
+vorne::TmConditions tmConditions(double monovalent, double divalent, double dntp, double oligoConcentration) {
+    return vorne::TmConditions{checkedConcentration(monovalent, "monovalent", true),
+                               checkedConcentration(divalent, "divalent", true),
+                               checkedConcentration(dntp, "dntp", true),
+                               checkedConcentration(oligoConcentration, "oligo_concentration", false)};
+}
+
+int32_t checkedThreads(int64_t threads) {
+    if (threads < 1 || threads > 1024)
+        raiseValueError("threads takes a whole number from 1 to 1024, not " + std::to_string(threads));
+    return static_cast<int32_t>(threads);
+}
+
 py::str oligos(const Design& made, double monovalent, double divalent, double dntp, double oligoConcentration,
                const py::object& perPrimer, int64_t threads) {
     vorne::OligoTableSettings settings;
-    settings.conditions = vorne::TmConditions{checkedConcentration(monovalent, "monovalent", true),
-                                              checkedConcentration(divalent, "divalent", true),
-                                              checkedConcentration(dntp, "dntp", true),
-                                              checkedConcentration(oligoConcentration, "oligo_concentration", false)};
+    settings.conditions = tmConditions(monovalent, divalent, dntp, oligoConcentration);
     settings.windowsPerPrimer = windowsPerPrimer(perPrimer);
-    if (threads < 1 || threads > 1024)
-        raiseValueError("threads takes a whole number from 1 to 1024, not " + std::to_string(threads));
-    settings.threads = static_cast<int32_t>(threads);
+    settings.threads = checkedThreads(threads);
     std::atomic<bool> stop{false};
     settings.stop = &stop;
     std::string text;
@@ -265,6 +273,19 @@ py::str oligos(const Design& made, double monovalent, double divalent, double dn
             return true;
         });
     });
+    return textToPython(text);
+}
+
+py::str details(const Design& made, double monovalent, double divalent, double dntp, double oligoConcentration,
+                int64_t threads) {
+    vorne::DetailsSettings settings;
+    settings.conditions = tmConditions(monovalent, divalent, dntp, oligoConcentration);
+    settings.threads = checkedThreads(threads);
+    std::string text;
+    {
+        py::gil_scoped_release release;
+        text = vorne::formatDetails(*made.sequences, made.result, settings);
+    }
     return textToPython(text);
 }
 
@@ -361,9 +382,11 @@ PYBIND11_MODULE(vorne, m) {
         .def(
             "report", [](const Design& d) { return textToPython(vorne::formatPrimerReport(d.result)); },
             "The report exactly as the command line writes it.")
-        .def(
-            "details", [](const Design& d) { return textToPython(vorne::formatDetails(*d.sequences, d.result)); },
-            "The details file exactly as the command line writes it (--details).")
+        .def("details", &details, py::kw_only(), py::arg("monovalent") = 50.0, py::arg("divalent") = 1.5,
+             py::arg("dntp") = 0.6, py::arg("oligo_concentration") = 250.0, py::arg("threads") = 1,
+             "The details file exactly as the command line writes it (--details), a TSV text: per sequence its "
+             "primer and where the primer's best window (in the oligos file's order, its Tm ranges at the given "
+             "conditions as oligos() takes them) lies in it.")
         .def("oligos", &oligos, py::kw_only(), py::arg("monovalent") = 50.0, py::arg("divalent") = 1.5,
              py::arg("dntp") = 0.6, py::arg("oligo_concentration") = 250.0, py::arg("per_primer") = 20,
              py::arg("threads") = 1,

@@ -1,5 +1,6 @@
-// Where a primer binds a template: every site on either strand within a
-// number of mismatches, none of them close to the primer's 3' end. No gaps.
+// Where a primer binds a template: every site on either strand (or on the
+// forward one alone) within a number of mismatches, none of them close to
+// the primer's 3' end. No gaps.
 //
 //     const std::optional<vorne::PrimerMatcher> matcher =
 //         vorne::preparePrimer(primer.data(), primerLength, vorne::MatchRules{});
@@ -36,6 +37,9 @@ struct MatchRules {
     // base it may stand for is allowed by the primer letter (an n in the
     // template matches an n in the primer only); true: when they share a base.
     bool lenient = false;
+    // true: the primer itself only, as written; its reverse complement is
+    // neither looked for nor reported (and the scan does half the work).
+    bool forwardOnly = false;
 };
 
 struct PrimerSite {
@@ -53,9 +57,10 @@ struct PrimerSite {
 };
 
 // One primer prepared for scanning: per template mask, a word of the
-// pattern positions it matches, for the primer and its reverse complement.
-// Bit i stands for position i of the pattern as it lies on the template,
-// left to right. Made by preparePrimer only.
+// pattern positions it matches, for the primer and its reverse complement
+// (the reverse words stay 0 under forwardOnly). Bit i stands for position i
+// of the pattern as it lies on the template, left to right. Made by
+// preparePrimer only.
 struct PrimerMatcher {
     int32_t length = 0;
     MatchRules rules;
@@ -87,7 +92,8 @@ std::optional<PrimerMatcher> preparePrimer(const BaseMask* primer, int32_t lengt
 
 // Appends every site of the primer in templ[0 .. length-1] to `sites`, in
 // ascending position, the forward strand before the reverse one at the same
-// position (a primer that is its own reverse complement has both). Only the
+// position (a primer that is its own reverse complement has both; under
+// forwardOnly there are forward sites only). Only the
 // low four bits of a template mask are read; a template mask 0 matches no
 // primer letter. Positions are relative to `templ`: a caller streaming a
 // long template passes chunks that overlap by primer length - 1 and adds
@@ -95,5 +101,20 @@ std::optional<PrimerMatcher> preparePrimer(const BaseMask* primer, int32_t lengt
 // Throws std::bad_alloc.
 void findPrimerSites(const PrimerMatcher& matcher, const BaseMask* templ, int64_t length,
                      std::vector<PrimerSite>& sites);
+
+// The first site findPrimerSites would append (the leftmost, the forward
+// strand first), found without scanning the rest of the template; nullopt
+// when there is none. Same reading of templ as findPrimerSites.
+std::optional<PrimerSite> firstPrimerSite(const PrimerMatcher& matcher, const BaseMask* templ, int64_t length);
+
+// The site at one place: the primer (reverseStrand false) or its reverse
+// complement on templ[position .. position + primer length - 1], as
+// findPrimerSites would report it there; nullopt when it does not lie there
+// within the rules, when that stretch is not wholly inside templ[0 ..
+// length-1], or for the reverse strand under forwardOnly. Costs one
+// comparison over the site, no scan: for a caller that knows where a site
+// is likely.
+std::optional<PrimerSite> primerSiteAt(const PrimerMatcher& matcher, const BaseMask* templ, int64_t length,
+                                       int64_t position, bool reverseStrand);
 
 }  // namespace vorne

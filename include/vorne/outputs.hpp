@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vorne/design.hpp"
+#include "vorne/oligos.hpp"
 
 namespace vorne {
 
@@ -17,10 +18,25 @@ namespace vorne {
 // the search time in milliseconds with no line end.
 std::string formatPrimerReport(const DesignResult& result);
 
+// How the details file places each primer in its sequences: the conditions
+// that rank a primer's windows by Tm range (the oligos file's), and the
+// threads that do the work.
+struct DetailsSettings {
+    TmConditions conditions;
+    int32_t threads = 1;  // 1 to 1024; fewer where the system refuses more
+};
+
 // The details file: "# key<TAB>value" notes of a thorough search first, then
 // a header line and per sequence in file order its number (from 1), name,
-// length and primer number (from 1, as in the report).
-std::string formatDetails(const Sequences& sequences, const DesignResult& result);
+// length, primer number (from 1, as in the report), and where the primer
+// lies in the sequence: the start in the primer (from 1, as the oligos
+// file's start) of the primer's best window in the oligos file's order
+// that the sequence contains (as the oligos file's `matched` counts), and
+// the leftmost position in the sequence (from 1) where it does; "-" in both
+// when no admissible window of the primer matches the sequence. The text
+// does not depend on the thread count. Throws std::bad_alloc.
+std::string formatDetails(const Sequences& sequences, const DesignResult& result,
+                          const DetailsSettings& settings = {});
 
 enum class OutputResult { Written, NotOpened, NotWritten };
 

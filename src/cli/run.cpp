@@ -95,6 +95,12 @@ void showOutputFailure(const RunFile& file, OutputResult result) {
     showMessage(TITLE_INPUT_FORMAT, result == OutputResult::NotOpened ? file.notOpenedText : file.notWrittenText);
 }
 
+// The oligos file ranks windows at these, and the details file with it.
+TmConditions tmConditions(const RunOptions& options) {
+    return TmConditions{options.monovalentMilliMolar, options.divalentMilliMolar, options.dntpMilliMolar,
+                        options.oligoNanoMolar};
+}
+
 enum class OligosOutcome { Written, Skipped, Failed };
 
 // The oligos file, streamed to its temporary and renamed over the target
@@ -108,8 +114,7 @@ OligosOutcome writeOligosFile(const Sequences& sequences, const DesignResult& re
         return OligosOutcome::Failed;
     }
     OligoTableSettings settings;
-    settings.conditions = TmConditions{options.monovalentMilliMolar, options.divalentMilliMolar,
-                                       options.dntpMilliMolar, options.oligoNanoMolar};
+    settings.conditions = tmConditions(options);
     settings.windowsPerPrimer = options.oligosPerPrimer;
     settings.threads = result.threadsStarted;
     settings.stop = &skip;
@@ -231,7 +236,12 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     std::vector<OutputText> searchOutputs;
     try {
         searchOutputs.push_back({fields.output_file, formatPrimerReport(result)});
-        if (!options.detailsFile.empty()) searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result)});
+        if (!options.detailsFile.empty()) {
+            DetailsSettings details;
+            details.conditions = tmConditions(options);
+            details.threads = result.threadsStarted;
+            searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result, details)});
+        }
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_OUTPUT_MEMORY);
         return EXIT_RUN_FAILURE;

@@ -1,12 +1,16 @@
 #include "io/details_writer.hpp"
 
+#include <memory>
 #include <string>
+
+#include "design/result_store.hpp"
+#include "search/worker_pool.hpp"
 
 namespace vorne {
 
 std::string formatDetails(const std::vector<std::string>& sequenceNames, const std::vector<int32_t>& sequenceLengths,
-                          const std::vector<int32_t>& bestAssignment, int32_t sequenceCount,
-                          const DetailsNotes& notes) {
+                          const std::vector<int32_t>& bestAssignment, const std::vector<SequenceWindow>& windows,
+                          int32_t sequenceCount, const DetailsNotes& notes) {
     std::string text;
     for (const auto& [key, value] : notes) {
         text += "# ";
@@ -15,7 +19,7 @@ std::string formatDetails(const std::vector<std::string>& sequenceNames, const s
         text += value;
         text += '\n';
     }
-    text += "sequence\tid\tlength\tprimer\n";
+    text += "sequence\tid\tlength\tprimer\twindow\tposition\n";
     for (int32_t i = 0; i < sequenceCount; ++i) {
         text += std::to_string(i + 1);
         text += '\t';
@@ -24,6 +28,15 @@ std::string formatDetails(const std::vector<std::string>& sequenceNames, const s
         text += std::to_string(sequenceLengths[i]);
         text += '\t';
         text += std::to_string(bestAssignment[i] + 1);
+        const SequenceWindow& window = windows[i];
+        if (window.start < 0) {
+            text += "\t-\t-\n";
+            continue;
+        }
+        text += '\t';
+        text += std::to_string(window.start + 1);
+        text += '\t';
+        text += std::to_string(window.position + 1);
         text += '\n';
     }
     return text;
@@ -54,11 +67,18 @@ DetailsNotes thoroughNotes(const DesignResult& result) {
 
 }  // namespace
 
-std::string formatDetails(const Sequences& sequences, const DesignResult& result) {
+std::string formatDetails(const Sequences& sequences, const DesignResult& result, const DetailsSettings& settings) {
     std::vector<int32_t> lengths;
     lengths.reserve(sequences.masks.size());
     for (const std::vector<BaseMask>& masks : sequences.masks) lengths.push_back(static_cast<int32_t>(masks.size()));
-    return formatDetails(sequences.names, lengths, result.assignment, sequences.count(),
+    std::vector<SequenceWindow> windows;
+    {
+        auto store = std::make_unique<ProfileStore>();
+        fillStoreFromResult(sequences, result, *store);
+        WorkerPool pool(settings.threads);
+        windows = bestMatchingWindows(*store, settings.conditions, &pool);
+    }
+    return formatDetails(sequences.names, lengths, result.assignment, windows, sequences.count(),
                          result.thorough ? thoroughNotes(result) : DetailsNotes{});
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "profile/trim.hpp"
+#include "vorne/match.hpp"
 
 namespace vorne {
 
@@ -77,6 +79,7 @@ struct MeltingScratch {
     };
     std::vector<Wheel> wheels;
     std::string variant;
+    std::string otherVariant;
 };
 
 // Minimum, mean and maximum Tm over every variant of the window. An odometer
@@ -139,45 +142,83 @@ void describeWindow(const BaseMask* masks, int32_t length, const MaskLetters& le
     row.gcMax = 100.0 * maybeGc / length;
 }
 
-bool matchesAt(const PrimerProfile& sequence, int32_t offset, const BaseMask* window, int32_t length) {
-    int32_t j = 0;
-    while (j < length && (sequence.residues[offset + j] & ~window[j] & 15) == 0) ++j;
-    return j == length;
-}
+// A window as the matching engine takes it: pieces of at most
+// MAX_MATCH_PRIMER_LENGTH positions, the first in `head` and any others (a
+// window longer than that) in `rest`. Without mismatches a window lies at an
+// offset exactly where each piece lies at the offset plus the piece's place
+// in the window.
+struct WindowMatcher {
+    int32_t length;
+    std::optional<PrimerMatcher> head;
+    std::vector<PrimerMatcher> rest;
+};
 
-bool containsMatch(const PrimerProfile& sequence, const BaseMask* window, int32_t length) {
-    for (int32_t offset = 0; offset + length <= sequence.length; ++offset) {
-        if (matchesAt(sequence, offset, window, length)) return true;
+// A window matches where every sequence mask lies within the window's, on
+// the sequence as it stands.
+constexpr MatchRules WINDOW_RULES{0, 0, false, true};
+
+// Made in place for every window, so that the common window, a single
+// piece, costs neither a copy nor an allocation. The pieces are never
+// nullopt: each has 1 .. MAX_MATCH_PRIMER_LENGTH positions and the rules are
+// in range.
+WindowMatcher windowMatcher(const BaseMask* window, int32_t length) {
+    WindowMatcher matcher{length, preparePrimer(window, std::min(MAX_MATCH_PRIMER_LENGTH, length), WINDOW_RULES), {}};
+    for (int32_t first = MAX_MATCH_PRIMER_LENGTH; first < length; first += MAX_MATCH_PRIMER_LENGTH) {
+        matcher.rest.push_back(*preparePrimer(window + first, std::min(MAX_MATCH_PRIMER_LENGTH, length - first),
+                                              WINDOW_RULES));
     }
-    return false;
+    return matcher;
 }
 
-// The offset of some match of the window in the sequence, -1 for none. The
-// offsets are tried outward from `guess`: where the previous window of the
-// primer matched, shifted alike, the next one mostly matches at once.
-int32_t findMatchNear(const PrimerProfile& sequence, const BaseMask* window, int32_t length, int32_t guess) {
-    const int32_t last = sequence.length - length;
-    if (last < 0) return -1;
-    guess = std::clamp(guess, 0, last);
-    for (int32_t d = 0; guess + d <= last || guess - d >= 0; ++d) {
-        if (guess + d <= last && matchesAt(sequence, guess + d, window, length)) return guess + d;
-        if (d > 0 && guess - d >= 0 && matchesAt(sequence, guess - d, window, length)) return guess - d;
+// The pieces after the first at `offset` (the first is known to lie there).
+bool restMatchesAt(const WindowMatcher& matcher, const PrimerProfile& sequence, int32_t offset) {
+    int64_t at = offset;
+    for (const PrimerMatcher& piece : matcher.rest) {
+        at += MAX_MATCH_PRIMER_LENGTH;
+        if (!primerSiteAt(piece, sequence.residues.data(), sequence.length, at, false)) return false;
+    }
+    return true;
+}
+
+bool matchesAt(const WindowMatcher& matcher, const PrimerProfile& sequence, int32_t offset) {
+    if (offset < 0 || offset > sequence.length - matcher.length) return false;
+    return primerSiteAt(*matcher.head, sequence.residues.data(), sequence.length, offset, false) &&
+           restMatchesAt(matcher, sequence, offset);
+}
+
+// The leftmost offset where the window matches, -1 for none.
+int32_t firstMatch(const WindowMatcher& matcher, const PrimerProfile& sequence) {
+    const BaseMask* residues = sequence.residues.data();
+    for (int32_t from = 0; from <= sequence.length - matcher.length;) {
+        const std::optional<PrimerSite> site = firstPrimerSite(*matcher.head, residues + from, sequence.length - from);
+        if (!site) return -1;
+        const int32_t offset = from + static_cast<int32_t>(site->position);
+        if (offset > sequence.length - matcher.length) return -1;
+        if (restMatchesAt(matcher, sequence, offset)) return offset;
+        from = offset + 1;
     }
     return -1;
 }
 
-// Lowest degeneracy, then narrowest Tm range, then lowest start.
-bool ranksBefore(uint64_t degeneracyA, double rangeA, int32_t startA, uint64_t degeneracyB, double rangeB,
-                 int32_t startB) {
-    if (degeneracyA != degeneracyB) return degeneracyA < degeneracyB;
-    if (rangeA != rangeB) return rangeA < rangeB;
-    return startA < startB;
+// The offset of some match of the window in the sequence, -1 for none.
+// `guess` is tried first: where the previous window of the primer matched,
+// shifted alike, the next one mostly matches at once; only then is the
+// sequence scanned.
+int32_t findMatchNear(const WindowMatcher& matcher, const PrimerProfile& sequence, int32_t guess) {
+    const int32_t last = sequence.length - matcher.length;
+    if (last < 0) return -1;
+    guess = std::clamp(guess, 0, last);
+    if (matchesAt(matcher, sequence, guess)) return guess;
+    return firstMatch(matcher, sequence);
 }
 
-double tmRange(const OligoWindow& row) { return row.tmComputed ? row.tmMax - row.tmMin : 0.0; }
+WindowRank rankOf(uint64_t degeneracy, bool tmComputed, double tmMin, double tmMax, int32_t start) {
+    return {degeneracy, tmComputed ? tmMax - tmMin : 0.0, start};
+}
 
 bool bestFirst(const OligoWindow& a, const OligoWindow& b) {
-    return ranksBefore(a.degeneracy, tmRange(a), a.start, b.degeneracy, tmRange(b), b.start);
+    return ranksBefore(rankOf(a.degeneracy, a.tmComputed, a.tmMin, a.tmMax, a.start),
+                       rankOf(b.degeneracy, b.tmComputed, b.tmMin, b.tmMax, b.start));
 }
 
 // As printf's "%.1f" writes it (to_chars is defined so), at a fraction of
@@ -236,9 +277,8 @@ struct WindowFigures {
 };
 
 bool figuresBestFirst(const WindowFigures& a, const WindowFigures& b) {
-    const double rangeA = a.tmComputed ? a.tmMax - a.tmMin : 0.0;
-    const double rangeB = b.tmComputed ? b.tmMax - b.tmMin : 0.0;
-    return ranksBefore(a.degeneracy, rangeA, a.start, b.degeneracy, rangeB, b.start);
+    return ranksBefore(rankOf(a.degeneracy, a.tmComputed, a.tmMin, a.tmMax, a.start),
+                       rankOf(b.degeneracy, b.tmComputed, b.tmMin, b.tmMax, b.start));
 }
 
 // A run of one primer's window starts (phase of figures) or of its listed
@@ -256,7 +296,8 @@ struct alignas(64) ChunkText {
 struct alignas(64) ThreadScratch {
     MeltingScratch melting;
     OligoWindow row{};
-    std::vector<int32_t> shifts;  // per member: where its last match lay, less the window's start
+    std::vector<WindowMatcher> matchers;  // per row of the chunk
+    std::vector<int32_t> matched;         // per row of the chunk
 };
 
 // The sequences of every primer, in sequence order.
@@ -305,6 +346,12 @@ void appendChunks(std::vector<Chunk>& chunks, int32_t primer, int32_t length, in
 
 }  // namespace
 
+bool ranksBefore(const WindowRank& a, const WindowRank& b) {
+    if (a.degeneracy != b.degeneracy) return a.degeneracy < b.degeneracy;
+    if (a.tmRange != b.tmRange) return a.tmRange < b.tmRange;
+    return a.start < b.start;
+}
+
 std::vector<OligoWindow> findOligoWindows(const ProfileStore& store, const TmConditions& conditions) {
     const int32_t L = store.primerLengthParam;
     const MaskLetters letters = maskLetters();
@@ -331,8 +378,9 @@ std::vector<OligoWindow> findOligoWindows(const ProfileStore& store, const TmCon
                 row.tmMean = range.mean;
                 row.tmMax = range.high;
             }
+            const WindowMatcher matcher = windowMatcher(masks, L);
             for (const PrimerProfile* sequence : members) {
-                if (containsMatch(*sequence, masks, L)) ++row.matched;
+                if (firstMatch(matcher, *sequence) >= 0) ++row.matched;
             }
             rows.push_back(std::move(row));
         }
@@ -432,7 +480,9 @@ OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob
         });
 
         // The listed rows: matches and text. A row costs about one window
-        // test per member sequence.
+        // test per member sequence. A chunk takes its members one at a time
+        // through all its rows, so that each sequence is read from memory
+        // once per chunk rather than once per row.
         int64_t totalWork = 0;
         for (int32_t p = 0; p < primers; ++p)
             totalWork += static_cast<int64_t>(listedCount[p]) * std::max(1, members.count(blockBegin + p));
@@ -449,14 +499,31 @@ OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob
             const PrimerProfile& primer = store.bestProfiles[k];
             const int32_t* memberList = members.list.data() + members.offsets[k];
             const int32_t memberCount = members.count(k);
+            const int32_t* rowSlots = ranked.data() + slotBase[chunk.primer];
             ThreadScratch& own = scratch[thread];
-            own.shifts.assign(static_cast<size_t>(memberCount), 0);
+            own.matchers.clear();
+            for (int32_t r = chunk.begin; r < chunk.end; ++r)
+                own.matchers.push_back(windowMatcher(primer.residues.data() + slots[rowSlots[r]].start, L));
+            own.matched.assign(static_cast<size_t>(chunk.end - chunk.begin), 0);
+            for (int32_t m = 0; m < memberCount; ++m) {
+                if (stopped()) return;
+                const PrimerProfile& sequence = store.sequenceProfiles[memberList[m]];
+                // Where the member's last match lay, less that window's start.
+                int32_t shift = 0;
+                for (int32_t r = chunk.begin; r < chunk.end; ++r) {
+                    const int32_t start = slots[rowSlots[r]].start;
+                    const int32_t offset = findMatchNear(own.matchers[r - chunk.begin], sequence, start + shift);
+                    if (offset < 0) continue;
+                    ++own.matched[r - chunk.begin];
+                    shift = offset - start;
+                }
+            }
             OligoWindow& row = own.row;
             std::string& text = texts[item].text;
             text.clear();
             for (int32_t r = chunk.begin; r < chunk.end; ++r) {
                 if (stopped()) return;
-                const WindowFigures& figures = slots[ranked[slotBase[chunk.primer] + r]];
+                const WindowFigures& figures = slots[rowSlots[r]];
                 const BaseMask* masks = primer.residues.data() + figures.start;
                 row.primer = k;
                 row.start = figures.start;
@@ -465,15 +532,8 @@ OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob
                 row.tmMin = figures.tmMin;
                 row.tmMean = figures.tmMean;
                 row.tmMax = figures.tmMax;
-                row.matched = 0;
+                row.matched = own.matched[r - chunk.begin];
                 row.assigned = memberCount;
-                for (int32_t m = 0; m < memberCount; ++m) {
-                    const int32_t offset = findMatchNear(store.sequenceProfiles[memberList[m]], masks, L,
-                                                         figures.start + own.shifts[m]);
-                    if (offset < 0) continue;
-                    ++row.matched;
-                    own.shifts[m] = offset - figures.start;
-                }
                 appendRow(text, row);
             }
         });
@@ -490,6 +550,188 @@ OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob
     }
     if (!pending.empty() && !emit(pending)) return OligoTableOutcome::EmitFailed;
     return OligoTableOutcome::Written;
+}
+
+// ---------------------------------------------------------------------------
+// Each sequence's best matching window
+
+namespace {
+
+// An admissible window of a primer; its Tm range is worked out when a
+// ranking first needs it.
+struct Candidate {
+    int32_t start;
+    uint64_t degeneracy;
+    bool rangeKnown;
+    bool boundKnown;
+    double tmRange;
+    double rangeBound;  // at most tmRange
+};
+
+// One primer's admissible windows in classes of one degeneracy each, lowest
+// first; examined only as far as its sequences need them. Windows of one
+// variant (when there are any) form the first class, as no degeneracy is
+// lower; it is made by start as the starts are examined: mostly a primer's
+// first such window matches each sequence, and the rest of the primer is
+// never looked at. Every other class is made once all starts are examined,
+// and ordered by a floor of each window's Tm range (then by start).
+struct PrimerCandidates {
+    const PrimerProfile* primer = nullptr;
+    int32_t windowLength = 0;
+    double degeneracyLimitBits = 0.0;
+    const TmConditions* conditions = nullptr;
+    std::vector<Candidate> windows;  // those examined, by start
+    int32_t examined = 0;            // starts below this are examined
+    std::vector<int32_t> single;     // the windows of one variant, by start
+    bool othersMade = false;
+    std::vector<std::vector<int32_t>> others;  // the other classes
+    std::vector<bool> othersOrdered;
+
+    bool complete() const { return examined > primer->length - windowLength; }
+
+    void examineNext() {
+        const int32_t s = examined++;
+        if (!isAdmissibleWindow(primer->residues.data(), primer->breaks.data(), s, windowLength, degeneracyLimitBits))
+            return;
+        const uint64_t degeneracy = variantCount(primer->residues.data() + s, windowLength);
+        if (degeneracy == 1) single.push_back(static_cast<int32_t>(windows.size()));
+        windows.push_back({s, degeneracy, false, false, 0.0, 0.0});
+    }
+
+    void makeOthers() {
+        while (!complete()) examineNext();
+        std::vector<int32_t> rest;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (windows[i].degeneracy != 1) rest.push_back(static_cast<int32_t>(i));
+        }
+        // By start within a degeneracy: the indices are in start order already.
+        std::stable_sort(rest.begin(), rest.end(),
+                         [&](int32_t a, int32_t b) { return windows[a].degeneracy < windows[b].degeneracy; });
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (i == 0 || windows[rest[i]].degeneracy != windows[rest[i - 1]].degeneracy) others.emplace_back();
+            others.back().push_back(rest[i]);
+        }
+        othersOrdered.assign(others.size(), false);
+        othersMade = true;
+    }
+
+    // Window i of class c, -1 when the class has fewer (or does not exist).
+    int32_t windowAt(size_t c, size_t i, MeltingScratch& scratch) {
+        if (c == 0) {
+            while (i >= single.size() && !complete()) examineNext();
+            if (i < single.size()) return single[i];
+            if (!single.empty()) return -1;
+        }
+        if (!othersMade) makeOthers();
+        const size_t k = single.empty() ? c : c - 1;
+        if (k >= others.size() || i >= others[k].size()) return -1;
+        if (!othersOrdered[k]) {
+            std::vector<int32_t>& members = others[k];
+            for (int32_t index : members) rangeBound(index, scratch);
+            std::stable_sort(members.begin(), members.end(),
+                             [&](int32_t a, int32_t b) { return windows[a].rangeBound < windows[b].rangeBound; });
+            othersOrdered[k] = true;
+        }
+        return others[k][i];
+    }
+
+    // A floor of the window's Tm range from two of its variants, the one
+    // richest and the one poorest in g and c: both are among the variants
+    // the range spans, so their difference is never above it (rounding
+    // keeps that order). 0 where the range is 0 by definition.
+    double rangeBound(int32_t index, MeltingScratch& scratch) {
+        Candidate& w = windows[index];
+        if (!w.boundKnown) {
+            w.rangeBound = 0.0;
+            if (w.degeneracy > 1 && w.degeneracy <= MAX_TM_VARIANTS) {
+                const BaseMask* masks = primer->residues.data() + w.start;
+                std::string& rich = scratch.variant;
+                std::string& poor = scratch.otherVariant;
+                rich.resize(static_cast<size_t>(windowLength));
+                poor.resize(static_cast<size_t>(windowLength));
+                for (int32_t j = 0; j < windowLength; ++j) {
+                    const int mask = masks[j] & 15;
+                    const std::array<char, 4>& bases = MASK_BASES.bases[mask];
+                    rich[j] = poor[j] = bases[0];
+                    for (int b = 0; b < MASK_BASES.counts[mask]; ++b) {
+                        if (bases[b] == 'g' || bases[b] == 'c') rich[j] = bases[b];
+                        else poor[j] = bases[b];
+                    }
+                }
+                w.rangeBound = std::abs(meltingTemperature(rich, *conditions) - meltingTemperature(poor, *conditions));
+            }
+            w.boundKnown = true;
+        }
+        return w.rangeBound;
+    }
+
+    WindowRank rank(int32_t index, MeltingScratch& scratch) {
+        Candidate& w = windows[index];
+        if (!w.rangeKnown) {
+            // As the table computes its figures, so that the order is the same.
+            const BaseMask* masks = primer->residues.data() + w.start;
+            const bool computed = w.degeneracy <= MAX_TM_VARIANTS;
+            const MeltingRange range = computed ? meltingRange(masks, windowLength, *conditions, scratch)
+                                                : MeltingRange{0.0, 0.0, 0.0};
+            w.tmRange = rankOf(w.degeneracy, computed, range.low, range.high, w.start).tmRange;
+            w.rangeKnown = true;
+        }
+        return {w.degeneracy, w.tmRange, w.start};
+    }
+};
+
+// The best window of the candidates that matches the sequence, by
+// ranksBefore. Class by class, and in the lowest class holding a match only
+// windows that could still beat the best one so far are tried: a class runs
+// by start (the first) or by a floor of the Tm range, then start (the
+// others), so once the best has a range of 0, or the next floor is above
+// its range, no later window wins (a range is never negative nor below its
+// floor; on an equal range the earlier start wins).
+SequenceWindow bestWindowIn(PrimerCandidates& candidates, const PrimerProfile& sequence, MeltingScratch& scratch) {
+    const BaseMask* residues = candidates.primer->residues.data();
+    int32_t best = -1;
+    SequenceWindow found;
+    for (size_t c = 0; best < 0 && candidates.windowAt(c, 0, scratch) >= 0; ++c) {
+        for (size_t i = 0;; ++i) {
+            const int32_t index = candidates.windowAt(c, i, scratch);
+            if (index < 0) break;
+            if (best >= 0) {
+                const WindowRank leader = candidates.rank(best, scratch);
+                if (leader.tmRange == 0.0 || candidates.rangeBound(index, scratch) > leader.tmRange) break;
+                if (!ranksBefore(candidates.rank(index, scratch), leader)) continue;
+            }
+            const int32_t start = candidates.windows[index].start;
+            const int32_t offset = firstMatch(windowMatcher(residues + start, candidates.windowLength), sequence);
+            if (offset < 0) continue;
+            best = index;
+            found = {start, offset};
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<SequenceWindow> bestMatchingWindows(const ProfileStore& store, const TmConditions& conditions,
+                                                WorkerPool* pool) {
+    const int32_t L = store.primerLengthParam;
+    const Members members = membersOf(store);
+    std::vector<SequenceWindow> found(static_cast<size_t>(store.sequenceCount));
+    const int32_t threads = pool != nullptr ? pool->threads() : 1;
+    std::vector<ThreadScratch> scratch(static_cast<size_t>(threads));
+    runItems(pool, store.bestPrimerCount, [&](int32_t k, int32_t thread) {
+        if (members.count(k) == 0) return;
+        PrimerCandidates candidates;
+        candidates.primer = &store.bestProfiles[k];
+        candidates.windowLength = L;
+        candidates.degeneracyLimitBits = store.degeneracyLimitBits;
+        candidates.conditions = &conditions;
+        for (int32_t m = members.offsets[k]; m < members.offsets[k + 1]; ++m) {
+            const int32_t i = members.list[m];
+            found[i] = bestWindowIn(candidates, store.sequenceProfiles[i], scratch[thread].melting);
+        }
+    });
+    return found;
 }
 
 }  // namespace vorne

@@ -32,13 +32,25 @@ struct OligoWindow {
 // variants.
 inline constexpr uint64_t MAX_TM_VARIANTS = 4096;
 
+// What a window's place among its primer's windows rests on.
+struct WindowRank {
+    uint64_t degeneracy;
+    double tmRange;  // tmMax - tmMin; 0 for a window whose Tm is not computed
+    int32_t start;
+};
+
+// The order of a primer's windows, best first, wherever they are ranked:
+// lowest degeneracy, then narrowest Tm range, then lowest start.
+bool ranksBefore(const WindowRank& a, const WindowRank& b);
+
 // Every admissible window (the windows trimming keeps positions for) of
-// bestProfiles[0 .. bestPrimerCount-1], primer by primer; within a primer by
-// lowest degeneracy, then narrowest Tm range (max - min), then lowest start.
-// The residues of the primers and sequences must still be masks. A window
-// matches a sequence at an offset where every sequence mask is a subset of
-// the window's mask at that place, so an n in a sequence matches only an n.
-// Holds every row at once: the simple form of writeOligoTable.
+// bestProfiles[0 .. bestPrimerCount-1], primer by primer; within a primer in
+// the order of ranksBefore. The residues of the primers and sequences must
+// still be masks. A window matches a sequence at an offset where every
+// sequence mask is a subset of the window's mask at that place, so an n in a
+// sequence matches only an n: the strict forward-strand sites of the
+// matching engine (vorne/match.hpp) without mismatches. Holds every row at
+// once: the simple form of writeOligoTable.
 std::vector<OligoWindow> findOligoWindows(const ProfileStore& store, const TmConditions& conditions);
 
 // The TSV text: a header line, then one line per window, in the given order.
@@ -72,5 +84,22 @@ struct OligoTableJob {
 // std::bad_alloc.
 OligoTableOutcome writeOligoTable(const ProfileStore& store, const OligoTableJob& settings,
                                   const std::function<bool(std::string_view)>& emit);
+
+// Where a sequence's primer lies in it.
+struct SequenceWindow {
+    int32_t start = -1;     // the window's first position in the primer, from 0; -1: no window matches
+    int32_t position = -1;  // the leftmost offset in the sequence where that window matches, from 0
+};
+
+// Per sequence of the store (sequenceProfiles, in order), the best window of
+// its primer in the order of findOligoWindows that matches it, as `matched`
+// counts matches, and the leftmost offset where it does. The figures of a
+// window (its Tm range above all) are worked out only where they can decide
+// between windows that match, so this costs a fraction of the table. Runs on
+// the pool (nullptr: the calling thread); the result does not depend on the
+// thread count. Same store requirements as findOligoWindows. Throws
+// std::bad_alloc.
+std::vector<SequenceWindow> bestMatchingWindows(const ProfileStore& store, const TmConditions& conditions,
+                                                WorkerPool* pool = nullptr);
 
 }  // namespace vorne

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -256,11 +257,128 @@ TEST(Options, DetailsFileNamesThePrimerOfEverySequence) {
     writeFile(dir / "in.fa", kThreeSequences);
     RunResult run = runBinary({"--details", "details.tsv", "in.fa", "10", "4", "out.txt"}, dir);
     ASSERT_EQ(run.status, 0) << run.standardError;
+    // Each primer's best window (start 1) lies at the start of its sequences.
     EXPECT_EQ(readFile(dir / "details.tsv"),
-              "sequence\tid\tlength\tprimer\n1\tid1\t20\t1\n2\tid2\t20\t2\n3\tid3\t20\t1\n");
+              "sequence\tid\tlength\tprimer\twindow\tposition\n1\tid1\t20\t1\t1\t1\n2\tid2\t20\t2\t1\t1\n"
+              "3\tid3\t20\t1\t1\t1\n");
     EXPECT_EQ(withoutTime(readFile(dir / "out.txt")),
               ">primer0001\nacgtacgtacgtacgtacgw\n00000000000000000000\n>primer0002\nttttttttggggggggcccc\n"
               "00000000000000000000\n");
+}
+
+std::vector<std::string> tabColumns(const std::string& row) {
+    std::vector<std::string> columns;
+    std::istringstream fields(row);
+    for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
+    return columns;
+}
+
+// The letters of each sequence of a FASTA file, lower case.
+std::vector<std::string> fastaLetters(const std::string& text) {
+    std::vector<std::string> sequences;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '>') {
+            sequences.emplace_back();
+            continue;
+        }
+        for (char c : line) {
+            if (std::isalpha(static_cast<unsigned char>(c))) sequences.back() += static_cast<char>(std::tolower(c));
+        }
+    }
+    return sequences;
+}
+
+// Whether every letter of the stretch stands for bases the oligo's letter
+// there allows.
+bool oligoHolds(const std::string& oligo, const std::string& stretch) {
+    const std::string codes = "acgtrykmswbdhvn";
+    const int bases[] = {1, 2, 4, 8, 1 | 4, 2 | 8, 4 | 8, 1 | 2, 2 | 4, 1 | 8, 2 | 4 | 8, 1 | 4 | 8, 1 | 2 | 8, 1 | 2 | 4, 15};
+    for (size_t j = 0; j < oligo.size(); ++j) {
+        const int allowed = bases[codes.find(oligo[j])];
+        const int given = bases[codes.find(stretch[j])];
+        if ((given & ~allowed) != 0) return false;
+    }
+    return true;
+}
+
+// On real sets: each sequence's window is the first row of its primer in
+// the oligos file (of every window, at the same conditions) that the
+// sequence holds, and the position is the leftmost place where it does;
+// the text is the same on 1 and 3 threads. In the second set the Tm
+// conditions change which window is best for some primers.
+TEST(Options, DetailsPlaceEachSequenceAtItsPrimersBestMatchingWindow) {
+    struct SetCase {
+        const char* set;
+        const char* l_min;
+        const char* d_max;
+        int sequences;
+        bool conditionsMatter;
+    };
+    for (const SetCase& c : {SetCase{"rnpb_rnasep_rna_bacteria_340", "20", "256", 340, false},
+                             SetCase{"16s_rrna_lactobacillus_117", "18", "64", 117, true}}) {
+        TempDir dir;
+        const std::string input = std::string(VORNE_TEST_DATA) + "/sets/" + c.set + ".fa";
+        const std::vector<std::string> sequences = fastaLetters(readFile(input));
+        std::vector<std::string> detailsPerConditions;
+        for (const std::vector<std::string>& conditions :
+             {std::vector<std::string>{}, std::vector<std::string>{"--monovalent", "5", "--divalent", "0"}}) {
+            std::string details[2];
+            const char* threads[2] = {"1", "3"};
+            for (int t = 0; t < 2; ++t) {
+                std::vector<std::string> args = {"-t", threads[t], "--details", "d.tsv", "--oligos", "o.tsv",
+                                                 "--oligos-per-primer", "all"};
+                args.insert(args.end(), conditions.begin(), conditions.end());
+                args.insert(args.end(), {input, c.l_min, c.d_max, "out.txt"});
+                const RunResult run = runBinary(args, dir);
+                ASSERT_EQ(run.status, 0) << run.standardError;
+                details[t] = readFile(dir / "d.tsv");
+            }
+            EXPECT_EQ(details[0], details[1]) << c.set;
+            detailsPerConditions.push_back(details[0]);
+
+            // Per primer, its windows in the file's order: start and oligo.
+            std::map<int, std::vector<std::pair<int, std::string>>> rows;
+            std::istringstream oligos(readFile(dir / "o.tsv"));
+            std::string row;
+            std::getline(oligos, row);
+            while (std::getline(oligos, row)) {
+                const std::vector<std::string> columns = tabColumns(row);
+                rows[std::stoi(columns[0])].push_back({std::stoi(columns[1]), columns[2]});
+            }
+
+            std::istringstream lines(details[0]);
+            std::getline(lines, row);
+            ASSERT_EQ(row, "sequence\tid\tlength\tprimer\twindow\tposition");
+            int checked = 0, moved = 0;
+            while (std::getline(lines, row)) {
+                const std::vector<std::string> columns = tabColumns(row);
+                ASSERT_EQ(columns.size(), 6u) << row;
+                const std::string& letters = sequences.at(static_cast<size_t>(std::stoi(columns[0]) - 1));
+                const auto leftmost = [&](const std::string& oligo) {
+                    for (size_t at = 0; at + oligo.size() <= letters.size(); ++at) {
+                        if (oligoHolds(oligo, letters.substr(at, oligo.size()))) return static_cast<int>(at) + 1;
+                    }
+                    return 0;
+                };
+                std::string expectedWindow = "-", expectedPosition = "-";
+                for (const auto& [start, oligo] : rows[std::stoi(columns[3])]) {
+                    const int position = leftmost(oligo);
+                    if (position == 0) continue;
+                    expectedWindow = std::to_string(start);
+                    expectedPosition = std::to_string(position);
+                    break;
+                }
+                EXPECT_EQ(columns[4], expectedWindow) << c.set << ": " << row;
+                EXPECT_EQ(columns[5], expectedPosition) << c.set << ": " << row;
+                ++checked;
+                if (columns[4] != columns[5]) ++moved;
+            }
+            EXPECT_EQ(checked, c.sequences) << c.set;
+            EXPECT_GT(moved, 0) << c.set;  // primers trimmed at their start: the window lies further on
+        }
+        EXPECT_EQ(detailsPerConditions[0] != detailsPerConditions[1], c.conditionsMatter) << c.set;
+    }
 }
 
 // Same input: primer 1 is sequence 1 with a w (a or t) at its last position,
@@ -458,7 +576,8 @@ TEST(Options, ThoroughSearchFindsFewerPrimersOnARealSet) {
                                   "\n# pairwise_bound\t" + std::string(m[2]) +
                                   "\n# cover_bound\t0\n# proven_optimal\tno\n# pairwise_conflicting_sequences\t";
         EXPECT_EQ(details.rfind(notes, 0), 0u) << details.substr(0, 300);
-        EXPECT_NE(details.find("# restarts\t6\n# seed\t5\nsequence\tid\tlength\tprimer\n"), std::string::npos);
+        EXPECT_NE(details.find("# restarts\t6\n# seed\t5\nsequence\tid\tlength\tprimer\twindow\tposition\n"),
+                  std::string::npos);
     }
     EXPECT_EQ(reports[0], reports[1]);
 }

@@ -240,5 +240,90 @@ TEST(FindPrimerSites, RandomCasesMatchTheComparisonOneByOne) {
     EXPECT_GT(sitesSeen, 1000);  // the cases do exercise sites, not only misses
 }
 
+// The forward strand alone, the first site and the site at one place, on
+// the cases of the test above: each must agree with the full scan of both
+// strands (itself checked against the comparison one by one).
+TEST(FindPrimerSites, ForwardOnlyFirstSiteAndOnePlaceAgreeWithTheScan) {
+    std::mt19937 rng(20261224);
+    const std::string letters = "acgtrykmswhbvdn";
+    const auto randomLetter = [&] { return rng() % 3 == 0 ? letters[rng() % 15] : letters[rng() % 4]; };
+    int64_t sitesSeen = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const int32_t L = 1 + static_cast<int32_t>(rng() % (round % 4 == 0 ? 64 : 12));
+        const int32_t n = static_cast<int32_t>(rng() % 150);
+        std::string templ;
+        for (int32_t i = 0; i < n; ++i) templ += randomLetter();
+        std::string primer;
+        if (n >= L && rng() % 2 == 0) {
+            primer = templ.substr(rng() % static_cast<uint32_t>(n - L + 1), static_cast<size_t>(L));
+            if (rng() % 2 == 0) primer = reverseComplementByHand(primer);
+            if (rng() % 2 == 0) primer[rng() % static_cast<uint32_t>(L)] = randomLetter();
+        } else {
+            for (int32_t i = 0; i < L; ++i) primer += randomLetter();
+        }
+        MatchRules rules{static_cast<int32_t>(round % 10 == 0 ? 4 + rng() % 4 : rng() % 3),
+                         static_cast<int32_t>(rng() % 6), rng() % 2 == 0};
+        const auto both = sitesByHand(primer, templ, rules);
+        const auto p = masksOf(primer);
+        const auto t = masksOf(templ);
+        const std::string context = "primer " + primer + " template " + templ;
+
+        for (bool forwardOnly : {false, true}) {
+            rules.forwardOnly = forwardOnly;
+            const std::optional<PrimerMatcher> matcher = preparePrimer(p.data(), L, rules);
+            ASSERT_TRUE(matcher);
+            std::vector<PrimerSite> expected;
+            for (const PrimerSite& site : both) {
+                if (!forwardOnly || !site.reverseStrand) expected.push_back(site);
+            }
+            sitesSeen += static_cast<int64_t>(expected.size());
+            std::vector<PrimerSite> sites;
+            findPrimerSites(*matcher, t.data(), n, sites);
+            ASSERT_EQ(sites, expected) << context << (forwardOnly ? " forward only" : "");
+
+            const std::optional<PrimerSite> first = firstPrimerSite(*matcher, t.data(), n);
+            ASSERT_EQ(first.has_value(), !expected.empty()) << context;
+            if (first) {
+                EXPECT_EQ(*first, expected.front()) << context;
+            }
+
+            // Every place, and the places just outside the template.
+            size_t next = 0;
+            for (int64_t position = -2; position <= n + 1; ++position) {
+                for (bool reverse : {false, true}) {
+                    const std::optional<PrimerSite> here = primerSiteAt(*matcher, t.data(), n, position, reverse);
+                    const bool listed = next < expected.size() && expected[next].position == position &&
+                                        expected[next].reverseStrand == reverse;
+                    ASSERT_EQ(here.has_value(), listed) << context << " at " << position << (reverse ? " reverse" : "");
+                    if (listed) {
+                        EXPECT_EQ(*here, expected[next++]) << context;
+                    }
+                }
+            }
+            EXPECT_EQ(next, expected.size()) << context;
+        }
+    }
+    EXPECT_GT(sitesSeen, 1000);
+}
+
+// A forward-only matcher of a primer that is its own reverse complement
+// finds each site once; a mask of 0 in the primer matches nothing there.
+TEST(FindPrimerSites, ForwardOnlyHandChecked) {
+    MatchRules rules;
+    rules.forwardOnly = true;
+    EXPECT_EQ(sitesOf("acgt", "acgtacgt", rules), (std::vector<PrimerSite>{{0, false, 0, 0}, {4, false, 0, 0}}));
+    EXPECT_EQ(sitesOf("aacg", "tttcgtta", rules), std::vector<PrimerSite>{});
+    const std::vector<BaseMask> p = {2, 0, 4};
+    const std::vector<BaseMask> t = masksOf("anc");
+    const auto strict = preparePrimer(p.data(), 3, rules);
+    ASSERT_TRUE(strict);
+    EXPECT_FALSE(primerSiteAt(*strict, t.data(), 3, 0, false));
+    EXPECT_FALSE(primerSiteAt(*strict, t.data(), 3, 0, true));
+    rules.mismatches = 1;
+    rules.threePrime = 0;
+    const auto one = preparePrimer(p.data(), 3, rules);
+    EXPECT_EQ(primerSiteAt(*one, t.data(), 3, 0, false), (PrimerSite{0, false, 1, 1}));
+}
+
 }  // namespace
 }  // namespace vorne

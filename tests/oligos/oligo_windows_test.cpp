@@ -225,13 +225,15 @@ TEST_F(OligoWindows, ReportText) {
 // with a letter left out or put in (windows across it miss the member, the
 // windows after it find it shifted) or an n (an n matches only an n). Some
 // windows exceed the Tm cap; one primer is shorter than the window.
-ProfileStore syntheticStore() {
+// The long form: windows of more than the matching engine's 64 positions,
+// more degenerate ones.
+ProfileStore syntheticStore(int32_t l_min = 10, int32_t d_max = 8192,
+                            const std::vector<int32_t>& lengths = {300, 9, 1500, 60, 120, 45, 700}) {
     std::mt19937 random(7031);
     const auto letter = [&](const std::string& alphabet) { return alphabet[random() % alphabet.size()]; };
-    const int32_t lengths[] = {300, 9, 1500, 60, 120, 45, 700};
     std::vector<PrimerProfile> primers;
     std::vector<std::pair<std::string, int32_t>> sequences;
-    for (int32_t k = 0; k < 7; ++k) {
+    for (int32_t k = 0; k < static_cast<int32_t>(lengths.size()); ++k) {
         std::string letters, flags;
         for (int32_t i = 0; i < lengths[k]; ++i) {
             letters += letter(k == 5 ? "acnnr" : "acgtacgtacgtacgtrysn");
@@ -260,7 +262,30 @@ ProfileStore syntheticStore() {
         }
     }
     std::shuffle(sequences.begin(), sequences.end(), random);
-    return storeOf(10, 8192, primers, sequences);
+    return storeOf(l_min, d_max, primers, sequences);
+}
+
+// One primer whose windows all have the same degeneracy (every second
+// position a two-base code), its sequences each one variant of a stretch of
+// it, so each holds only a few windows and the Tm ranges of those decide.
+ProfileStore degenerateStretchesStore() {
+    std::mt19937 random(4242);
+    std::string letters;
+    for (int32_t i = 0; i < 240; ++i) letters += i % 2 == 0 ? "rykmsw"[random() % 6] : "acgt"[random() % 4];
+    std::vector<std::pair<std::string, int32_t>> sequences;
+    for (int32_t m = 0; m < 150; ++m) {
+        const size_t length = 12 + random() % 20;
+        const size_t from = random() % (letters.size() - length + 1);
+        std::string variant;
+        for (const char c : letters.substr(from, length)) {
+            std::string bases;
+            for (char b : std::string("acgt"))
+                if ((letterToMask(static_cast<uint8_t>(b)) & ~letterToMask(static_cast<uint8_t>(c))) == 0) bases += b;
+            variant += bases[random() % bases.size()];
+        }
+        sequences.push_back({"acgt" + variant + "tgca", 0});
+    }
+    return storeOf(12, 64, {profileOf(letters)}, sequences);
 }
 
 // A real set after the search: primers of many sequences.
@@ -295,7 +320,16 @@ const PreparedStore& preparedStore(const std::string& name) {
     if (found != stores.end()) return found->second;
     PreparedStore prepared;
     if (name == "Synthetic") prepared.store = syntheticStore();
+    if (name == "DegenerateStretches") prepared.store = degenerateStretchesStore();
+    if (name == "LongWindows") prepared.store = syntheticStore(70, 1 << 30, {300, 69, 500, 150, 71});
     if (name == "RnasePRna") prepared.store = searchedStore("rnpb_rnasep_rna_bacteria_340.fa", 20, 256);
+    if (name == "RnasePRnaShuffled") {
+        // The real primers, each given sequences of the others too: most
+        // windows then match some of their sequences and not the rest.
+        prepared.store = searchedStore("rnpb_rnasep_rna_bacteria_340.fa", 20, 256);
+        for (int32_t i = 0; i < prepared.store.sequenceCount; ++i)
+            prepared.store.bestAssignment[i] = (i * 7 + i / 5) % prepared.store.bestPrimerCount;
+    }
     if (name == "Influenza") prepared.store = searchedStore("influenza_a_h1n1_ha_first40.fa", 20, 256);
     if (name == "Unrelated") prepared.store = unrelatedStore(60, 1200);
     prepared.reference = findOligoWindows(prepared.store, TmConditions{});
@@ -315,6 +349,43 @@ std::vector<OligoWindow> firstRowsOfEachPrimer(const std::vector<OligoWindow>& r
         if (taken++ < n) kept.push_back(row);
     }
     return kept;
+}
+
+// The leftmost offset where every mask of the sequence lies within the
+// window's, compared one by one; -1 for none.
+int32_t matchByHand(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t start, int32_t L) {
+    for (int32_t offset = 0; offset + L <= sequence.length; ++offset) {
+        int32_t j = 0;
+        while (j < L && (sequence.residues[offset + j] & ~primer.residues[start + j] & 15) == 0) ++j;
+        if (j == L) return offset;
+    }
+    return -1;
+}
+
+// Per sequence, the first row of its primer (in the rows' order) whose
+// window it contains, by hand.
+std::vector<SequenceWindow> windowsByHand(const ProfileStore& store, const std::vector<OligoWindow>& rows) {
+    std::vector<SequenceWindow> windows(static_cast<size_t>(store.sequenceCount));
+    for (int32_t i = 0; i < store.sequenceCount; ++i) {
+        for (const OligoWindow& row : rows) {
+            if (row.primer != store.bestAssignment[i]) continue;
+            const int32_t offset = matchByHand(store.sequenceProfiles[i], store.bestProfiles[row.primer], row.start,
+                                               store.primerLengthParam);
+            if (offset < 0) continue;
+            windows[i] = {row.start, offset};
+            break;
+        }
+    }
+    return windows;
+}
+
+std::string windowText(const SequenceWindow& w) {
+    std::string text = "{";
+    text += std::to_string(w.start);
+    text += ", ";
+    text += std::to_string(w.position);
+    text += '}';
+    return text;
 }
 
 // The first line where the texts part, to show instead of megabytes of both.
@@ -369,7 +440,8 @@ TEST_P(OligoTable, SameRowsAsTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, OligoTable,
-                         ::testing::Combine(::testing::Values("Synthetic", "RnasePRna", "Influenza", "Unrelated"),
+                         ::testing::Combine(::testing::Values("Synthetic", "LongWindows", "RnasePRna",
+                                                              "RnasePRnaShuffled", "Influenza", "Unrelated"),
                                             ::testing::Values(0, 1, 3), ::testing::Values(0, 1, 3, 8)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)) + "_" +
@@ -426,6 +498,145 @@ TEST_F(OligoWindows, StopRequestEndsTheTable) {
     });
     EXPECT_EQ(outcome, OligoTableOutcome::Stopped);
     EXPECT_EQ(pieces, 1);
+}
+
+// The engine's `matched`, in the table and in its simple form, against a
+// count made letter by letter on the primer's sequences.
+class MatchedCounts : public ::testing::TestWithParam<const char*> {
+protected:
+};
+
+TEST_P(MatchedCounts, AsComparedLetterByLetter) {
+    const PreparedStore& prepared = preparedStore(GetParam());
+    const ProfileStore& store = prepared.store;
+    int32_t partial = 0;
+    for (const OligoWindow& row : prepared.reference) {
+        int32_t matched = 0;
+        for (int32_t i = 0; i < store.sequenceCount; ++i) {
+            if (store.bestAssignment[i] == row.primer &&
+                matchByHand(store.sequenceProfiles[i], store.bestProfiles[row.primer], row.start,
+                            store.primerLengthParam) >= 0)
+                ++matched;
+        }
+        ASSERT_EQ(row.matched, matched) << "primer " << row.primer + 1 << " start " << row.start + 1;
+        if (matched > 0 && matched < row.assigned) ++partial;
+    }
+    // Where the primers are not the sequences' own, the counts are not all
+    // or nothing.
+    const std::string name = GetParam();
+    if (name != "RnasePRna" && name != "Influenza") {
+        EXPECT_GT(partial, 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, MatchedCounts,
+                         ::testing::Values("Synthetic", "DegenerateStretches", "LongWindows", "RnasePRna",
+                                           "RnasePRnaShuffled", "Influenza"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Each sequence's best matching window against the table's order and a
+// comparison letter by letter, alone and on threads (0: no pool).
+class SequenceWindows : public ::testing::TestWithParam<std::tuple<const char*, int32_t>> {
+protected:
+};
+
+TEST_P(SequenceWindows, FirstMatchingRowOfTheTable) {
+    const auto& [name, threads] = GetParam();
+    const PreparedStore& prepared = preparedStore(name);
+    std::unique_ptr<WorkerPool> pool = threads > 0 ? std::make_unique<WorkerPool>(threads) : nullptr;
+
+    const std::vector<SequenceWindow> windows = bestMatchingWindows(prepared.store, TmConditions{}, pool.get());
+
+    const std::vector<SequenceWindow> expected = windowsByHand(prepared.store, prepared.reference);
+    ASSERT_EQ(windows.size(), expected.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        ASSERT_EQ(windowText(windows[i]), windowText(expected[i])) << "sequence " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SequenceWindows,
+                         ::testing::Combine(::testing::Values("Synthetic", "DegenerateStretches", "LongWindows",
+                                                              "RnasePRna", "RnasePRnaShuffled", "Influenza",
+                                                              "Unrelated"),
+                                            ::testing::Values(0, 3)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Threads";
+                         });
+
+// Other conditions change the Tm ranges and with them the order; without
+// any cations every Tm is the same and the start alone decides.
+TEST_F(OligoWindows, SequenceWindowsRankAtTheConditionsGiven) {
+    const TmConditions conditions[] = {{200.0, 3.0, 0.2, 1000.0}, {0.0, 0.0, 0.0, 250.0}, {10.0, 0.0, 0.0, 50.0}};
+    for (const char* name : {"Synthetic", "DegenerateStretches", "RnasePRnaShuffled"}) {
+        const ProfileStore& store = preparedStore(name).store;
+        for (const TmConditions& c : conditions) {
+            const std::vector<SequenceWindow> windows = bestMatchingWindows(store, c);
+            const std::vector<SequenceWindow> expected = windowsByHand(store, findOligoWindows(store, c));
+            for (size_t i = 0; i < windows.size(); ++i) {
+                ASSERT_EQ(windowText(windows[i]), windowText(expected[i]))
+                    << name << " sequence " << i + 1 << " monovalent " << c.monovalentMilliMolar;
+            }
+        }
+    }
+}
+
+// The stores reach every way a window is chosen: the best row failing a
+// sequence, a degenerate window chosen, no window at all, a window found
+// away from its place in the primer.
+TEST_F(OligoWindows, SequenceWindowStoresCoverTheChoices) {
+    int32_t notFirst = 0, degenerate = 0, none = 0, moved = 0;
+    for (const char* name : {"Synthetic", "DegenerateStretches", "LongWindows", "RnasePRnaShuffled"}) {
+        const PreparedStore& prepared = preparedStore(name);
+        const std::vector<SequenceWindow> windows = windowsByHand(prepared.store, prepared.reference);
+        for (int32_t i = 0; i < prepared.store.sequenceCount; ++i) {
+            const SequenceWindow& w = windows[i];
+            if (w.start < 0) {
+                ++none;
+                continue;
+            }
+            const auto first = std::find_if(prepared.reference.begin(), prepared.reference.end(), [&](const auto& r) {
+                return r.primer == prepared.store.bestAssignment[i];
+            });
+            const auto chosen = std::find_if(first, prepared.reference.end(), [&](const auto& r) {
+                return r.primer == first->primer && r.start == w.start;
+            });
+            if (chosen != first) ++notFirst;
+            if (chosen->degeneracy > 1) ++degenerate;
+            if (w.position != w.start) ++moved;
+        }
+    }
+    EXPECT_GT(notFirst, 5);
+    EXPECT_GT(degenerate, 5);
+    EXPECT_GT(none, 5);
+    EXPECT_GT(moved, 5);
+}
+
+// The six one-window segments of OnlyWindowsWithoutInnerBreakBestFirst, in
+// the order 18, 30 (one variant), 6, 12 (a range of 4.8 degrees), 0 (7.8),
+// 24 (four variants); starts and positions from 0.
+TEST_F(OligoWindows, SequenceWindowByRankThenLeftmost) {
+    const std::string letters = "ggccra" "ccwaag" "cwaagg" "aaggcc" "wwaggc" "aaggcc";
+    const std::string flags = "000000" "100000" "100000" "100000" "100000" "100000";
+    const std::vector<std::pair<std::string, int32_t>> sequences = {
+        {"aaggcc", 0},        // the best window
+        {"gaaggccaaggcc", 0}, // the best window twice: the leftmost place
+        {"ccaaag", 0},        // only the third
+        {"ggccgacctaag", 0},  // the fifth at 0 and the third at 6: the narrower range wins
+        {"ccaaagg", 0},       // the third and the fourth, equal ranges: the lower start
+        {"ttaggc", 0},        // only the last
+        {"tttttt", 0},        // none
+        {"aagg", 0},          // shorter than a window
+        {"aaggcc", 1},        // the primer too short for any window
+    };
+    const ProfileStore store = storeOf(6, 4, {profileOf(letters, flags), profileOf("aaggc")}, sequences);
+
+    const std::vector<SequenceWindow> windows = bestMatchingWindows(store, TmConditions{});
+
+    const std::vector<std::string> expected = {"{18, 0}", "{18, 1}", "{6, 0}", "{6, 6}", "{6, 0}",
+                                               "{24, 0}", "{-1, -1}", "{-1, -1}", "{-1, -1}"};
+    ASSERT_EQ(windows.size(), expected.size());
+    for (size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(windowText(windows[i]), expected[i]) << sequences[i].first;
 }
 
 }  // namespace

@@ -67,6 +67,29 @@ def test_oligos_match_the_command_line(cli, orchids, tmp_path, options):
     assert vorne.design(orchids, 20, 4).oligos(**options) == (tmp_path / "oligos.tsv").read_text()
 
 
+# The details file ranks windows by Tm range at the conditions given, as
+# --details does at the options; the 16S set at 18 and 64 has primers where
+# they change the best window.
+@pytest.mark.parametrize(
+    "options",
+    [{}, dict(monovalent=5, divalent=0, threads=3), dict(monovalent=1000, divalent=100, dntp=0, oligo_concentration=50)],
+    ids=["defaults", "low salt", "high salt"],
+)
+def test_details_match_the_command_line_at_the_conditions(cli, tmp_path, options):
+    lactobacillus = ORCHIDS.parent / "16s_rrna_lactobacillus_117.fa"
+    arguments = []
+    names = {"monovalent": "--monovalent", "divalent": "--divalent", "dntp": "--dntp",
+             "oligo_concentration": "--oligo-concentration"}
+    for key, value in options.items():
+        if key in names:
+            arguments += [names[key], value]
+    run = cli(tmp_path, "--details", "details.tsv", *arguments, lactobacillus, 18, 64, "out.txt")
+    assert run.returncode == 0, run.stderr
+    details = vorne.design(vorne.read_fasta(lactobacillus, 1), 18, 64).details(**options)
+    assert details == (tmp_path / "details.tsv").read_text()
+    assert details.split("\n")[0] == "sequence\tid\tlength\tprimer\twindow\tposition"
+
+
 @pytest.mark.parametrize(
     "arguments, options, message",
     [
@@ -109,6 +132,22 @@ def test_bad_oligo_parameters(orchids, options, message):
     result = vorne.design(orchids, 20, 4)
     with pytest.raises(ValueError) as raised:
         result.oligos(**options)
+    assert str(raised.value) == message
+
+
+# details() checks its conditions and threads as oligos() does.
+@pytest.mark.parametrize(
+    "options, message",
+    [
+        (dict(divalent=-0.5), "divalent takes a number from 0 up to 1000000, not -0.5"),
+        (dict(oligo_concentration=0), "oligo_concentration takes a number above 0 up to 1000000, not 0.0"),
+        (dict(threads=1025), "threads takes a whole number from 1 to 1024, not 1025"),
+    ],
+)
+def test_bad_details_parameters(orchids, options, message):
+    result = vorne.design(orchids, 20, 4)
+    with pytest.raises(ValueError) as raised:
+        result.details(**options)
     assert str(raised.value) == message
 
 

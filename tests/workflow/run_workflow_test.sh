@@ -61,7 +61,7 @@ for input in "${inputs[@]}"; do
     fail "no details file $details"
   else
     header=$(head -n 1 "$details")
-    [[ "$header" == $'sequence\tid\tlength\tprimer' ]] || fail "$details header: $header"
+    [[ "$header" == $'sequence\tid\tlength\tprimer\twindow\tposition' ]] || fail "$details header: $header"
     sequences=$(grep -c '^>' "$input")
     lines=$(awk 'END { print NR }' "$details")
     [[ "$lines" -eq $((sequences + 1)) ]] ||
