@@ -61,13 +61,9 @@ CheckOptionsOutcome checkOptionError(const std::string& text) {
 
 // "MIN:MAX", both whole numbers, 1 <= MIN <= MAX <= 1e9.
 bool parseProductRange(const std::string& text, int64_t& min, int64_t& max) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) return false;
     unsigned long long low = 0;
     unsigned long long high = 0;
-    if (!parseWholeNumber(text.substr(0, colon), 1, 1000000000, low) ||
-        !parseWholeNumber(text.substr(colon + 1), 1, 1000000000, high) || low > high)
-        return false;
+    if (!parseWholeRange(text, 1, 1000000000, low, high)) return false;
     min = static_cast<int64_t>(low);
     max = static_cast<int64_t>(high);
     return true;

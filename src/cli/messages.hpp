@@ -49,6 +49,12 @@ inline constexpr const char* MSG_OUTPUT_NOT_WRITTEN = "Cannot write the output f
 
 inline constexpr const char* MSG_DETAILS_NOT_OPENED = "Cannot open the details file for writing";
 inline constexpr const char* MSG_DETAILS_NOT_WRITTEN = "Cannot write the details file";
+inline constexpr const char* MSG_PAIRS_NOT_OPENED = "Cannot open the pairs file for writing";
+inline constexpr const char* MSG_PAIRS_NOT_WRITTEN = "Cannot write the pairs file";
+inline constexpr const char* MSG_BED_NOT_OPENED = "Cannot open the primer BED file for writing";
+inline constexpr const char* MSG_BED_NOT_WRITTEN = "Cannot write the primer BED file";
+inline constexpr const char* MSG_REFERENCE_NOT_OPENED = "Cannot open the reference file for writing";
+inline constexpr const char* MSG_REFERENCE_NOT_WRITTEN = "Cannot write the reference file";
 inline constexpr const char* MSG_OLIGOS_NOT_OPENED = "Cannot open the oligos file for writing";
 inline constexpr const char* MSG_OLIGOS_NOT_WRITTEN = "Cannot write the oligos file";
 
@@ -79,6 +85,9 @@ inline constexpr const char* NAME_INPUT_FILE = "input file";
 inline constexpr const char* NAME_OUTPUT_FILE = "output file";
 inline constexpr const char* NAME_DETAILS_FILE = "details file";
 inline constexpr const char* NAME_OLIGOS_FILE = "oligos file";
+inline constexpr const char* NAME_PAIRS_FILE = "pairs file";
+inline constexpr const char* NAME_BED_FILE = "primer BED file";
+inline constexpr const char* NAME_REFERENCE_FILE = "reference file";
 
 inline constexpr const char* MSG_OLIGOS_SKIPPED =
     "Interrupted while the oligos were computed; the report is written, the oligos file is left as it was";

@@ -65,4 +65,31 @@ std::string repeatedOption(const CLI::App& app, const std::vector<std::string>& 
     return {};
 }
 
+bool parseWholeRange(const std::string& text, unsigned long long min, unsigned long long max,
+                     unsigned long long& low, unsigned long long& high) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    unsigned long long a = 0;
+    unsigned long long b = 0;
+    if (!parseWholeNumber(text.substr(0, colon), min, max, a) || !parseWholeNumber(text.substr(colon + 1), min, max, b) ||
+        a > b)
+        return false;
+    low = a;
+    high = b;
+    return true;
+}
+
+bool parseDecimalRange(const std::string& text, double min, double max, double& low, double& high) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    double a = 0.0;
+    double b = 0.0;
+    if (!parseDecimal(text.substr(0, colon), a) || !parseDecimal(text.substr(colon + 1), b) || a < min || b > max ||
+        a > b)
+        return false;
+    low = a;
+    high = b;
+    return true;
+}
+
 }  // namespace vorne

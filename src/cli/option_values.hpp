@@ -21,6 +21,11 @@ bool parseDecimal(const std::string& text, double& value);
 bool parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,
                       unsigned long long& value);
 
+// "MIN:MAX" of two whole numbers from min to max, MIN <= MAX, or false.
+bool parseWholeRange(const std::string& text, unsigned long long min, unsigned long long max,
+                     unsigned long long& low, unsigned long long& high);
+// "MIN:MAX" of two decimals (as parseDecimal) from min to max, MIN <= MAX, or false.
+bool parseDecimalRange(const std::string& text, double min, double max, double& low, double& high);
 // One thread per CPU this process may run on (taskset, a cpuset), 1 to 1024.
 int32_t defaultThreads();
 

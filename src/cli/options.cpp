@@ -49,6 +49,25 @@ constexpr const char* HELP_TEXT =
     "      --dntp MM           dNTPs, mM (default 0.6)\n"
     "      --oligo-concentration NM\n"
     "                          each oligo's concentration, nM (default 250)\n"
+    "      --pairs FILE        also write a forward and a reverse oligo for every\n"
+    "                          primer, or why it has none (TSV)\n"
+    "      --bed FILE          also write the pairs as a primer BED file\n"
+    "      --reference FILE    also write the sequences the primer BED file names\n"
+    "                          (FASTA)\n"
+    "      --amplicon MIN:MAX  product length in every sequence of the primer\n"
+    "                          (default 100:1000)\n"
+    "      --tm MIN:MAX        each oligo's mean Tm over its variants, degrees C;\n"
+    "                          its lowest variant at least MIN - 5 (default 55:65)\n"
+    "      --tm-difference D   at most D degrees C between the two oligos' mean Tm\n"
+    "                          (default 5)\n"
+    "      --three-prime-plain N\n"
+    "                          the last N letters at each oligo's 3' end plain\n"
+    "                          bases, 0 to 64 (default 3)\n"
+    "      --gc MIN:MAX        GC percent of every variant (default 30:70)\n"
+    "      --gc-clamp          1 to 3 G or C among each oligo's last 5 letters in\n"
+    "                          every variant (the default); --no-gc-clamp: any\n"
+    "      --max-run N         no variant with a run of more than N of one base,\n"
+    "                          1 to 64 (default 4)\n"
     "  --                      end of the options\n"
     "\n"
     "Exit status: 0 success, 1 input or output failure, 2 command-line failure,\n"
@@ -68,6 +87,56 @@ bool parseConcentration(const std::string& text, bool positive, double& value) {
     return true;
 }
 
+struct PairRuleTexts {
+    std::string amplicon, tm, tmDifference, threePrimePlain, gc, maxRun;
+};
+
+// The pair rules, each needing one of the pair outputs.
+OptionsOutcome pairOptions(const CLI::App& app, RunOptions& options, bool gcClamp, bool noGcClamp,
+                           const PairRuleTexts& texts) {
+    PairRules& rules = options.pairRules;
+    const bool pairOutput = !options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty();
+    for (const char* rule : {"--amplicon", "--tm", "--tm-difference", "--three-prime-plain", "--gc", "--gc-clamp",
+                             "--no-gc-clamp", "--max-run"}) {
+        if (app.count(rule) > 0 && !pairOutput)
+            return optionError(std::string(rule) + " needs --pairs, --bed or --reference");
+    }
+    if (gcClamp && noGcClamp) return optionError("--gc-clamp and --no-gc-clamp cannot both be given");
+    rules.gcClamp = !noGcClamp;
+    if (app.count("--amplicon") > 0) {
+        unsigned long long low = 0, high = 0;
+        if (!parseWholeRange(texts.amplicon, 1, 1000000, low, high))
+            return optionError("--amplicon takes MIN:MAX, whole numbers with 1 <= MIN <= MAX <= 1000000, not '" +
+                               texts.amplicon + "'");
+        rules.ampliconMin = static_cast<int32_t>(low);
+        rules.ampliconMax = static_cast<int32_t>(high);
+    }
+    if (app.count("--tm") > 0 && !parseDecimalRange(texts.tm, 0.0, 150.0, rules.tmMin, rules.tmMax))
+        return optionError("--tm takes MIN:MAX in degrees C, numbers with 0 <= MIN <= MAX <= 150, not '" + texts.tm +
+                           "'");
+    if (app.count("--tm-difference") > 0 &&
+        (!parseDecimal(texts.tmDifference, rules.tmDifference) || rules.tmDifference > 150.0))
+        return optionError("--tm-difference takes degrees C, a number from 0 to 150, not '" + texts.tmDifference +
+                           "'");
+    if (app.count("--three-prime-plain") > 0) {
+        unsigned long long value = 0;
+        if (!parseWholeNumber(texts.threePrimePlain, 0, 64, value))
+            return optionError("--three-prime-plain takes a whole number from 0 to 64, not '" + texts.threePrimePlain +
+                               "'");
+        rules.threePrimePlain = static_cast<int32_t>(value);
+    }
+    if (app.count("--gc") > 0 && !parseDecimalRange(texts.gc, 0.0, 100.0, rules.gcMin, rules.gcMax))
+        return optionError("--gc takes MIN:MAX in percent, numbers with 0 <= MIN <= MAX <= 100, not '" + texts.gc +
+                           "'");
+    if (app.count("--max-run") > 0) {
+        unsigned long long value = 0;
+        if (!parseWholeNumber(texts.maxRun, 1, 64, value))
+            return optionError("--max-run takes a whole number from 1 to 64, not '" + texts.maxRun + "'");
+        rules.maxRun = static_cast<int32_t>(value);
+    }
+    return OptionsOutcome::Run;
+}
+
 }  // namespace
 
 OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& options, std::vector<std::string>& fields) {
@@ -81,6 +150,16 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     app.add_flag("--progress", options.progress);
+    bool gcClamp = false;
+    bool noGcClamp = false;
+    app.add_flag("--gc-clamp", gcClamp);
+    app.add_flag("--no-gc-clamp", noGcClamp);
+    std::string ampliconText;
+    std::string tmText;
+    std::string tmDifferenceText;
+    std::string threePrimePlainText;
+    std::string gcText;
+    std::string maxRunText;
     std::string threadsText;
     std::string searchText;
     std::string seedText;
@@ -114,6 +193,15 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     addValued("--oligos", options.oligosFile);
     addValued("--oligos-per-primer", perPrimerText);
     for (Concentration& c : concentrations) addValued(c.name, c.text);
+    addValued("--pairs", options.pairsFile);
+    addValued("--bed", options.bedFile);
+    addValued("--reference", options.referenceFile);
+    addValued("--amplicon", ampliconText);
+    addValued("--tm", tmText);
+    addValued("--tm-difference", tmDifferenceText);
+    addValued("--three-prime-plain", threePrimePlainText);
+    addValued("--gc", gcText);
+    addValued("--max-run", maxRunText);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -179,7 +267,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.maxMilliseconds = THOROUGH_DEFAULT_MILLISECONDS;
         options.maxTimeText = std::to_string(THOROUGH_DEFAULT_MILLISECONDS / 1000);
     }
-    for (const char* fileOption : {"--details", "--oligos"}) {
+    for (const char* fileOption : {"--details", "--oligos", "--pairs", "--bed", "--reference"}) {
         if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
             return optionError(std::string(fileOption) + " takes a file name");
     }
@@ -198,7 +286,8 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
             return optionError(std::string(c.name) + " takes a concentration in " + c.unit + ", a number " +
                                (c.positive ? "above 0, up" : "from 0") + " to 1000000, not '" + c.text + "'");
     }
-    return OptionsOutcome::Run;
+    return pairOptions(app, options, gcClamp, noGcClamp,
+                       {ampliconText, tmText, tmDifferenceText, threePrimePlainText, gcText, maxRunText});
 }
 
 }  // namespace vorne

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vorne/pairs.hpp"
+
 namespace vorne {
 
 inline constexpr const char* VORNE_VERSION_TEXT = "vorne 0.1.0";
@@ -25,6 +27,12 @@ struct RunOptions {
     double divalentMilliMolar = 1.5;
     double dntpMilliMolar = 0.6;
     double oligoNanoMolar = 250.0;
+    // A forward and reverse oligo per primer: the pairs file, the primer BED
+    // file and its reference FASTA (each empty: not written), and the rules.
+    std::string pairsFile;
+    std::string bedFile;
+    std::string referenceFile;
+    PairRules pairRules;
     // Thorough search: after the depth-first search, restarts look for fewer
     // primers until the budget (60 s unless --max-time or --restarts says
     // otherwise) is spent or the set meets the lower bound.

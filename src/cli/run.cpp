@@ -21,6 +21,7 @@
 #include "vorne/design.hpp"
 #include "vorne/oligos.hpp"
 #include "vorne/outputs.hpp"
+#include "vorne/pairs.hpp"
 #include "vorne/sequences.hpp"
 
 namespace vorne {
@@ -75,6 +76,14 @@ std::vector<RunFile> runFiles(const CommandLine& fields, const RunOptions& optio
                                {NAME_OUTPUT_FILE, fields.output_file, MSG_OUTPUT_NOT_OPENED, MSG_OUTPUT_NOT_WRITTEN}};
     if (!options.detailsFile.empty())
         files.push_back({NAME_DETAILS_FILE, options.detailsFile, MSG_DETAILS_NOT_OPENED, MSG_DETAILS_NOT_WRITTEN});
+    // Written together with the report, in this order; the oligos file last.
+    if (!options.pairsFile.empty())
+        files.push_back({NAME_PAIRS_FILE, options.pairsFile, MSG_PAIRS_NOT_OPENED, MSG_PAIRS_NOT_WRITTEN});
+    if (!options.bedFile.empty())
+        files.push_back({NAME_BED_FILE, options.bedFile, MSG_BED_NOT_OPENED, MSG_BED_NOT_WRITTEN});
+    if (!options.referenceFile.empty())
+        files.push_back({NAME_REFERENCE_FILE, options.referenceFile, MSG_REFERENCE_NOT_OPENED,
+                         MSG_REFERENCE_NOT_WRITTEN});
     if (!options.oligosFile.empty())
         files.push_back({NAME_OLIGOS_FILE, options.oligosFile, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN});
     return files;
@@ -99,6 +108,25 @@ void showOutputFailure(const RunFile& file, OutputResult result) {
 TmConditions tmConditions(const RunOptions& options) {
     return TmConditions{options.monovalentMilliMolar, options.divalentMilliMolar, options.dntpMilliMolar,
                         options.oligoNanoMolar};
+}
+
+std::string numberText(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+// The primer BED file's comment: what made it and with which rules.
+std::string bedComment(const CommandLine& fields, const RunOptions& options) {
+    const PairRules& r = options.pairRules;
+    return std::string(VORNE_VERSION_TEXT) + " input " + fields.input_file + " l_min " + std::to_string(fields.l_min) +
+           " d_max " + std::to_string(fields.d_max) + " amplicon " + std::to_string(r.ampliconMin) + ":" +
+           std::to_string(r.ampliconMax) + " tm " + numberText(r.tmMin) + ":" + numberText(r.tmMax) +
+           " tm-difference " + numberText(r.tmDifference) + " three-prime-plain " + std::to_string(r.threePrimePlain) +
+           " gc " + numberText(r.gcMin) + ":" + numberText(r.gcMax) + (r.gcClamp ? " gc-clamp" : " no-gc-clamp") +
+           " max-run " + std::to_string(r.maxRun) + " monovalent " + numberText(options.monovalentMilliMolar) +
+           " divalent " + numberText(options.divalentMilliMolar) + " dntp " + numberText(options.dntpMilliMolar) +
+           " oligo-concentration " + numberText(options.oligoNanoMolar);
 }
 
 enum class OligosOutcome { Written, Skipped, Failed };
@@ -241,6 +269,16 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             details.conditions = tmConditions(options);
             details.threads = result.threadsStarted;
             searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result, details)});
+        }
+        if (!options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty()) {
+            const std::vector<PrimerPairDesign> pairs =
+                designPairs(sequences, result, options.pairRules, tmConditions(options), result.threadsStarted);
+            if (!options.pairsFile.empty()) searchOutputs.push_back({options.pairsFile, formatPairs(pairs)});
+            if (!options.bedFile.empty())
+                searchOutputs.push_back(
+                    {options.bedFile, formatPrimerBed(pairs, sequences, "vorne", bedComment(fields, options))});
+            if (!options.referenceFile.empty())
+                searchOutputs.push_back({options.referenceFile, formatPairReference(pairs, sequences)});
         }
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_OUTPUT_MEMORY);

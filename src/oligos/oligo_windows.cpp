@@ -734,4 +734,22 @@ std::vector<SequenceWindow> bestMatchingWindows(const ProfileStore& store, const
     return found;
 }
 
+OligoFigures oligoFigures(const BaseMask* masks, int32_t length, const TmConditions& conditions) {
+    OligoWindow row{};
+    describeWindow(masks, length, maskLetters(), row);
+    OligoFigures figures;
+    figures.degeneracy = row.degeneracy;
+    figures.gcMin = row.gcMin;
+    figures.gcMax = row.gcMax;
+    if (row.degeneracy <= MAX_TM_VARIANTS) {
+        MeltingScratch scratch;
+        const MeltingRange range = meltingRange(masks, length, conditions, scratch);
+        figures.tmComputed = true;
+        figures.tmMin = range.low;
+        figures.tmMean = range.mean;
+        figures.tmMax = range.high;
+    }
+    return figures;
+}
+
 }  // namespace vorne

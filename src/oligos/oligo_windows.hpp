@@ -102,4 +102,15 @@ struct SequenceWindow {
 std::vector<SequenceWindow> bestMatchingWindows(const ProfileStore& store, const TmConditions& conditions,
                                                 WorkerPool* pool = nullptr);
 
+// The figures of one oligo, masks 5' to 3', as the oligos table gives them
+// for a window: degeneracy, GC range and, up to MAX_TM_VARIANTS variants,
+// the Tm range and mean over its variants. Throws std::bad_alloc.
+struct OligoFigures {
+    uint64_t degeneracy = 0;  // saturating at UINT64_MAX
+    double gcMin = 0.0, gcMax = 0.0;
+    bool tmComputed = false;  // false: more variants than MAX_TM_VARIANTS; Tm fields 0
+    double tmMin = 0.0, tmMean = 0.0, tmMax = 0.0;
+};
+OligoFigures oligoFigures(const BaseMask* masks, int32_t length, const TmConditions& conditions);
+
 }  // namespace vorne
