@@ -16,8 +16,8 @@ constexpr const char* PAIRS_HEADER =
     "forward_tm_max\treverse_tm_min\treverse_tm_mean\treverse_tm_max\tproduct_min\tproduct_max\tassigned\t"
     "with_product\tnote\n";
 
-// Oligo and product columns between primer and assigned: 17 of them.
-constexpr int PAIR_COLUMNS = 17;
+// Oligo and product columns between primer and assigned: 18 of them.
+constexpr int PAIR_COLUMNS = 18;
 
 void appendTenths(std::string& text, double value) {
     char buffer[32];
