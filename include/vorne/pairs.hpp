@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vorne/design.hpp"
@@ -92,6 +93,22 @@ std::string formatPrimerBed(const std::vector<PrimerPairDesign>& pairs, const Se
 // line with the identifier, then the sequence's letters in upper case, 60 to
 // a line.
 std::string formatPairReference(const std::vector<PrimerPairDesign>& pairs, const Sequences& sequences);
+
+// Multiplex pools: pairs that clash (a primer of one forms a 3' dimer with
+// a primer of the other) go to different pools, in as few pools as the
+// search finds, at most maxPools. Where maxPools cannot keep every clash
+// apart, each pair goes to the pool where it clashes least and the clashes
+// left in one pool are listed.
+struct PoolAssignment {
+    std::vector<int32_t> pool;   // per pair, from 1
+    int32_t pools = 0;           // pools used
+    bool fewest = false;         // no assignment without clashes uses fewer pools
+    std::vector<std::pair<int32_t, int32_t>> clashesLeft;  // pairs (a < b) sharing a pool
+};
+
+// count pairs, clashes as index pairs (either order, repeats allowed), maxPools >= 1.
+// Deterministic; the search for fewer pools stops after a fixed number of steps.
+PoolAssignment assignPools(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& clashes, int32_t maxPools);
 
 // Checks of one oligo (masks 5' to 3') against the rules, each true when it passes.
 bool threePrimeIsPlain(const BaseMask* oligo, int32_t length, int32_t plain);
