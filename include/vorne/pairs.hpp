@@ -80,12 +80,12 @@ std::vector<PrimerPairDesign> designPairs(const Sequences& sequences, const Desi
 // note that says why.
 std::string formatPairs(const std::vector<PrimerPairDesign>& pairs);
 
-// The primer BED file of amplicon pipelines: `comment` as a "# " line (no
-// line end in it), then per pair found a LEFT and a RIGHT row: chrom (the
-// identifier of the primer's first assigned sequence), start and end
-// (0-based, half-open, where the oligo lies in it), name PREFIX_N_LEFT_1 /
-// PREFIX_N_RIGHT_1 (N the primer number from 1), pool 1, strand + or -, and
-// the oligo 5' to 3' in upper case; tab-separated.
+// The primer BED file of amplicon pipelines: `comment` as a "# " line (a
+// line end in it written as a space), then per pair found a LEFT and a
+// RIGHT row: chrom (the identifier of the primer's first assigned sequence),
+// start and end (0-based, half-open, where the oligo lies in it), name
+// PREFIX_N_LEFT_1 / PREFIX_N_RIGHT_1 (N the primer number from 1), pool 1,
+// strand + or -, and the oligo 5' to 3' in upper case; tab-separated.
 std::string formatPrimerBed(const std::vector<PrimerPairDesign>& pairs, const Sequences& sequences,
                             std::string_view prefix, std::string_view comment);
 

@@ -103,8 +103,9 @@ std::string formatPairs(const std::vector<PrimerPairDesign>& pairs) {
 
 std::string formatPrimerBed(const std::vector<PrimerPairDesign>& pairs, const Sequences& sequences,
                             std::string_view prefix, std::string_view comment) {
+    // One line whatever the comment holds: it may quote a path with a line end.
     std::string text = "# ";
-    text += comment;
+    for (char c : comment) text += c == '\n' || c == '\r' ? ' ' : c;
     text += '\n';
     const std::vector<std::string> chroms = chromNames(pairs, sequences);
     for (size_t p = 0; p < pairs.size(); ++p) {
