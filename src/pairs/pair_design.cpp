@@ -6,7 +6,9 @@
 // candidate is placed in every sequence of the primer by the matching
 // engine (strict letters, no mismatches, the sequence's own strand); a pair
 // is valid when, in every sequence, the reverse window lies wholly after the
-// forward one and the product between them is within the amplicon range.
+// forward one, the product between them is within the amplicon range, and
+// neither window binds anywhere else in the sequence (on either strand), so
+// that the product is the only one.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +125,10 @@ struct Placements {
     int32_t at(int32_t window, int32_t member) const {
         return offsets[static_cast<size_t>(window) * members + member];
     }
+    // Whether the window has that one site in the member on both strands:
+    // worked out when first asked (-1 until then).
+    std::vector<PrimerMatcher> bothStrands;
+    std::vector<int8_t> single;
 };
 
 // Windows in ascending start; the guess for each is where the previous one
@@ -134,9 +140,15 @@ Placements placeWindows(const Sequences& sequences, const std::vector<int32_t>& 
     Placements placed;
     placed.members = static_cast<int32_t>(members.size());
     placed.offsets.assign(starts.size() * members.size(), -1);
+    constexpr MatchRules BOTH_STRANDS{0, 0, false, false};
     std::vector<PrimerMatcher> matchers;
     matchers.reserve(starts.size());
-    for (int32_t start : starts) matchers.push_back(*preparePrimer(primer.masks.data() + start, L, WINDOW_RULES));
+    placed.bothStrands.reserve(starts.size());
+    for (int32_t start : starts) {
+        matchers.push_back(*preparePrimer(primer.masks.data() + start, L, WINDOW_RULES));
+        placed.bothStrands.push_back(*preparePrimer(primer.masks.data() + start, L, BOTH_STRANDS));
+    }
+    placed.single.assign(starts.size() * members.size(), -1);
     for (size_t m = 0; m < members.size(); ++m) {
         const std::vector<BaseMask>& templ = sequences.masks[static_cast<size_t>(members[m])];
         const int64_t length = static_cast<int64_t>(templ.size());
@@ -162,23 +174,46 @@ uint64_t saturatingSum(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
-// The product of the pair in every sequence: false when in some sequence a
-// window is missing, the reverse one does not lie wholly after the forward
-// one, or the product is out of range.
-bool productsInRange(const Placements& placed, const Candidate& forward, const Candidate& reverse, int32_t L,
-                     const PairRules& rules, int32_t& shortest, int32_t& longest) {
+bool hasSingleSite(Placements& placed, const Sequences& sequences, const std::vector<int32_t>& members, int32_t window,
+                   int32_t member, std::vector<PrimerSite>& sites) {
+    int8_t& known = placed.single[static_cast<size_t>(window) * placed.members + member];
+    if (known < 0) {
+        const std::vector<BaseMask>& templ = sequences.masks[static_cast<size_t>(members[static_cast<size_t>(member)])];
+        sites.clear();
+        findPrimerSites(placed.bothStrands[static_cast<size_t>(window)], templ.data(),
+                        static_cast<int64_t>(templ.size()), sites);
+        known = sites.size() == 1 ? 1 : 0;
+    }
+    return known == 1;
+}
+
+enum class PairProducts { Valid, OutOfRange, OtherSites };
+
+// The product of the pair in every sequence: OutOfRange when in some
+// sequence a window is missing, the reverse one does not lie wholly after
+// the forward one, or the product is out of range; OtherSites when a window
+// binds more than once in some sequence.
+PairProducts productsOf(Placements& placed, const Sequences& sequences, const std::vector<int32_t>& members,
+                        const Candidate& forward, const Candidate& reverse, int32_t L, const PairRules& rules,
+                        int32_t& shortest, int32_t& longest) {
     shortest = std::numeric_limits<int32_t>::max();
     longest = 0;
     for (int32_t m = 0; m < placed.members; ++m) {
         const int32_t f = placed.at(forward.placed, m);
         const int32_t r = placed.at(reverse.placed, m);
-        if (f < 0 || r < 0 || r < f + L) return false;
+        if (f < 0 || r < 0 || r < f + L) return PairProducts::OutOfRange;
         const int32_t product = r + L - f;
-        if (product < rules.ampliconMin || product > rules.ampliconMax) return false;
+        if (product < rules.ampliconMin || product > rules.ampliconMax) return PairProducts::OutOfRange;
         shortest = std::min(shortest, product);
         longest = std::max(longest, product);
     }
-    return true;
+    std::vector<PrimerSite> sites;
+    for (int32_t m = 0; m < placed.members; ++m) {
+        if (!hasSingleSite(placed, sequences, members, forward.placed, m, sites) ||
+            !hasSingleSite(placed, sequences, members, reverse.placed, m, sites))
+            return PairProducts::OtherSites;
+    }
+    return PairProducts::Valid;
 }
 
 // The assigned sequences in which the check engine finds the pair's product.
@@ -320,7 +355,7 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
     };
     for (Candidate& c : forwards) c.placed = rowOf(c.start);
     for (Candidate& c : reverses) c.placed = rowOf(c.start);
-    const Placements placed = placeWindows(sequences, members, primer, starts, L);
+    Placements placed = placeWindows(sequences, members, primer, starts, L);
 
     // The first valid pair in that order, then among those equal to it in
     // both the product nearest the middle of the range (its shortest and
@@ -329,13 +364,19 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
     std::optional<size_t> chosen;
     int64_t chosenDistance = 0;
     int32_t shortest = 0, longest = 0;
+    int64_t outOfRange = 0, otherSites = 0;
     for (size_t i = 0; i < choices.size(); ++i) {
         const PairChoice& c = choices[i];
         if (chosen && (c.degeneracy != choices[*chosen].degeneracy ||
                        c.tmDifference != choices[*chosen].tmDifference))
             break;
         int32_t low = 0, high = 0;
-        if (!productsInRange(placed, forwards[c.forward], reverses[c.reverse], L, rules, low, high)) continue;
+        const PairProducts products =
+            productsOf(placed, sequences, members, forwards[c.forward], reverses[c.reverse], L, rules, low, high);
+        if (products != PairProducts::Valid) {
+            ++(products == PairProducts::OutOfRange ? outOfRange : otherSites);
+            continue;
+        }
         const int64_t distance = std::abs(static_cast<int64_t>(low) + high - middle2);
         if (chosen && distance >= chosenDistance) continue;
         chosen = i;
@@ -344,9 +385,12 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
         longest = high;
     }
     if (!chosen) {
-        design.note = "every pair has a product outside " + std::to_string(rules.ampliconMin) + ":" +
-                      std::to_string(rules.ampliconMax) + " in some sequence; " + tallies + "; " + pairCounts +
-                      ", product outside " + std::to_string(choices.size()) + ")";
+        const std::string range = std::to_string(rules.ampliconMin) + ":" + std::to_string(rules.ampliconMax);
+        design.note = (otherSites > 0 ? std::string("every pair in range has an oligo that binds more than once in "
+                                                    "some sequence")
+                                      : "every pair has a product outside " + range + " in some sequence") +
+                      "; " + tallies + "; " + pairCounts + ", product outside " + range + " " +
+                      std::to_string(outOfRange) + ", more than one site " + std::to_string(otherSites) + ")";
         return design;
     }
     const Candidate& forward = forwards[choices[*chosen].forward];

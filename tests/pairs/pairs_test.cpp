@@ -67,10 +67,13 @@ TEST(PairOligoRules, EachRuleOverEveryVariant) {
 
 // Sequences of one family: variants of a random genome with point changes,
 // some of them degenerate letters, so that primers get degenerate windows.
+// A negative length: a genome of -length letters whose letters 100 .. 199
+// come again at 400.
 Sequences familySequences(uint32_t seed, int32_t count, int32_t length, int32_t changes) {
     std::mt19937 random(seed);
     std::string genome;
-    for (int32_t i = 0; i < length; ++i) genome += "acgt"[random() % 4];
+    for (int32_t i = 0; i < std::abs(length); ++i) genome += "acgt"[random() % 4];
+    if (length < 0) genome.replace(400, 100, genome.substr(100, 100));
     Sequences sequences;
     for (int32_t s = 0; s < count; ++s) {
         std::string letters = genome;
@@ -143,6 +146,21 @@ int32_t leftmostMatch(const std::vector<BaseMask>& sequence, const BaseMask* win
     return -1;
 }
 
+// Sites of the window on both strands: where it or its reverse complement lies.
+int32_t sitesOnBothStrands(const std::vector<BaseMask>& sequence, const std::vector<BaseMask>& window) {
+    const std::vector<BaseMask> reverse = reverseComplementMasks(window.data(), static_cast<int64_t>(window.size()));
+    const int32_t L = static_cast<int32_t>(window.size());
+    int32_t sites = 0;
+    for (const std::vector<BaseMask>* w : {&window, &reverse}) {
+        for (int32_t at = 0; at + L <= static_cast<int32_t>(sequence.size()); ++at) {
+            int32_t j = 0;
+            while (j < L && (sequence[static_cast<size_t>(at + j)] & ~(*w)[static_cast<size_t>(j)] & 15) == 0) ++j;
+            sites += j == L;
+        }
+    }
+    return sites;
+}
+
 struct ReferencePair {
     int32_t forwardStart = -1, reverseStart = -1;
     int32_t productMin = 0, productMax = 0;
@@ -161,6 +179,7 @@ std::optional<ReferencePair> referencePair(const Sequences& sequences, const Des
         int32_t start;
         ReferenceOligo forward, reverse;
         std::vector<int32_t> offsets;
+        std::vector<int32_t> sites;
     };
     std::vector<Window> windows;
     for (int32_t s = 0; s + L <= length; ++s) {
@@ -169,8 +188,11 @@ std::optional<ReferencePair> referencePair(const Sequences& sequences, const Des
             continue;
         const std::vector<BaseMask> forward(primer.masks.begin() + s, primer.masks.begin() + s + L);
         Window w{s, referenceOligo(forward, rules, conditions),
-                 referenceOligo(reverseComplementMasks(forward.data(), L), rules, conditions), {}};
-        for (int32_t i : members) w.offsets.push_back(leftmostMatch(sequences.masks[static_cast<size_t>(i)], forward.data(), L));
+                 referenceOligo(reverseComplementMasks(forward.data(), L), rules, conditions), {}, {}};
+        for (int32_t i : members) {
+            w.offsets.push_back(leftmostMatch(sequences.masks[static_cast<size_t>(i)], forward.data(), L));
+            w.sites.push_back(sitesOnBothStrands(sequences.masks[static_cast<size_t>(i)], forward));
+        }
         windows.push_back(std::move(w));
     }
     std::optional<ReferencePair> best;
@@ -186,7 +208,7 @@ std::optional<ReferencePair> referencePair(const Sequences& sequences, const Des
             for (size_t m = 0; m < members.size() && valid; ++m) {
                 const int32_t product = r.offsets[m] + L - f.offsets[m];
                 valid = f.offsets[m] >= 0 && r.offsets[m] >= f.offsets[m] + L && product >= rules.ampliconMin &&
-                        product <= rules.ampliconMax;
+                        product <= rules.ampliconMax && f.sites[m] == 1 && r.sites[m] == 1;
                 low = std::min(low, product);
                 high = std::max(high, product);
             }
@@ -215,6 +237,8 @@ TEST(DesignPairs, SameChoiceAsEveryPairTriedByHand) {
         {12, 16, 500, 4, 18, 64, PairRules{150, 300, 50.0, 66.0, 3.0, 2, 25.0, 75.0, true, 4}},
         {13, 30, 900, 10, 22, 1024, PairRules{100, 1000, 52.0, 68.0, 8.0, 1, 30.0, 70.0, false, 5}},
         {14, 12, 400, 3, 16, 16, PairRules{60, 250, 45.0, 60.0, 5.0, 3, 20.0, 80.0, true, 3}},
+        // A genome that repeats a stretch: windows in it bind twice.
+        {15, 10, -600, 4, 20, 256, PairRules{}},
     };
     const TmConditions conditions;
     int32_t found = 0;
