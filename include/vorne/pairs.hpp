@@ -31,6 +31,11 @@ struct PairRules {
     double gcMax = 70.0;
     bool gcClamp = true;         // 1 to 3 G or C among the 5 3'-most letters, in every variant
     int32_t maxRun = 4;          // no variant with a run of more of one base
+    // Over every variant pair: no forward-reverse dimer with a paired 3'
+    // end more stable than this (kcal/mol at 37 C), no oligo whose hairpin
+    // melts above maxHairpinTm (degrees C).
+    double maxDimerDeltaG = -9.0;
+    double maxHairpinTm = 45.0;
 };
 
 // How far a window may lie below tmMin in its lowest variant.
@@ -53,6 +58,15 @@ struct PrimerPairDesign {
     int32_t productMax = 0;
     int32_t assigned = 0;
     int32_t withProduct = 0;     // assigned sequences in which the engine finds the product
+    // The worst forward-reverse 3' dimer over the variant pairs (dimerBound:
+    // a bound, more variant pairs than are aligned) and each oligo's worst
+    // hairpin Tm; no structure: 0 and no hairpin Tm (hairpinFound false).
+    bool dimerFound = false;
+    double dimerDeltaG = 0.0;
+    bool dimerBound = false;
+    bool forwardHairpinFound = false, reverseHairpinFound = false;
+    double forwardHairpinTm = 0.0, reverseHairpinTm = 0.0;
+    int32_t pool = 1;            // the multiplex pool, from 1
     // Where the pair lies in the primer's first assigned sequence (the
     // primer BED file's chrom): its index and each oligo's leftmost offset.
     int32_t chromSequence = -1;

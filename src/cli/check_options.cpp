@@ -45,6 +45,12 @@ constexpr const char* CHECK_HELP_TEXT =
     "                          share a base (default: when each of its bases is one\n"
     "                          the primer letter allows, so an n matches only an n)\n"
     "      --summary FILE      also write the per-pair summary to FILE (TSV)\n"
+    "      --dimers FILE       also write every 3' dimer between the set's oligos\n"
+    "                          more stable than --max-dimer-dg and every hairpin\n"
+    "                          melting above --max-hairpin-tm, over all variants\n"
+    "                          (TSV; 50 mM Na+, 1.5 mM Mg2+, 0.6 mM dNTPs, 250 nM)\n"
+    "      --max-dimer-dg DG   kcal/mol at 37 C, -100 to 0 (default -9)\n"
+    "      --max-hairpin-tm C  degrees C, 0 to 150 (default 45)\n"
     "      --progress          show a status line on standard error even when it\n"
     "                          is not a terminal\n"
     "  --                      end of the options\n"
@@ -85,6 +91,8 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
     std::string mismatchesText;
     std::string threePrimeText;
     std::string productText;
+    std::string maxDimerText;
+    std::string maxHairpinText;
     std::vector<std::string> valued;
     const auto addValued = [&](const char* names, std::string& text) {
         valued.push_back(app.add_option(names, text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->get_name());
@@ -94,6 +102,9 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
     addValued("--three-prime", threePrimeText);
     addValued("--product", productText);
     addValued("--summary", options.summaryFile);
+    addValued("--dimers", options.dimersFile);
+    addValued("--max-dimer-dg", maxDimerText);
+    addValued("--max-hairpin-tm", maxHairpinText);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -146,6 +157,17 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
                                 productText + "'");
     if (app.count("--summary") > 0 && options.summaryFile.empty())
         return checkOptionError("--summary takes a file name");
+    if (app.count("--dimers") > 0 && options.dimersFile.empty()) return checkOptionError("--dimers takes a file name");
+    for (const char* rule : {"--max-dimer-dg", "--max-hairpin-tm"}) {
+        if (app.count(rule) > 0 && options.dimersFile.empty())
+            return checkOptionError(std::string(rule) + " needs --dimers");
+    }
+    if (app.count("--max-dimer-dg") > 0 && !parseSignedDecimal(maxDimerText, -100.0, 0.0, options.maxDimerDeltaG))
+        return checkOptionError("--max-dimer-dg takes kcal/mol, a number from -100 to 0, not '" + maxDimerText + "'");
+    if (app.count("--max-hairpin-tm") > 0 &&
+        (!parseDecimal(maxHairpinText, options.maxHairpinTm) || options.maxHairpinTm > 150.0))
+        return checkOptionError("--max-hairpin-tm takes degrees C, a number from 0 to 150, not '" + maxHairpinText +
+                                "'");
     if (files.size() != 3) {
         showMessage(TITLE_CHECK_COMMAND_LINE, MSG_CHECK_USAGE);
         return CheckOptionsOutcome::ExitUsage;

@@ -13,6 +13,7 @@
 #include "cli/progress.hpp"
 #include "limits.hpp"
 #include "util/clock.hpp"
+#include "vorne/dimers.hpp"
 #include "vorne/outputs.hpp"
 
 namespace vorne {
@@ -170,12 +171,26 @@ const char* signalText(int number) {
 struct CheckOutputs {
     PendingOutput rows;
     PendingOutput summary;
+    PendingOutput dimers;
     bool withSummary = false;
+    bool withDimers = false;
     ~CheckOutputs() {
         discardOutput(rows);
         discardOutput(summary);
+        discardOutput(dimers);
     }
 };
+
+// Every oligo of the set by its name, once.
+std::vector<NamedOligo> setOligos(const PrimerSet& set) {
+    std::vector<NamedOligo> oligos;
+    for (const PrimerPair& pair : set.pairs) {
+        for (const std::vector<PrimerOligo>* side : {&pair.forward, &pair.reverse}) {
+            for (const PrimerOligo& oligo : *side) oligos.push_back({oligo.name, oligo.masks});
+        }
+    }
+    return oligos;
+}
 
 void showOutputFailure(const char* name, const std::string& path, OutputResult result) {
     showMessage(TITLE_CHECK_OUTPUT,
@@ -187,6 +202,7 @@ int runCheckFiles(const CheckOptions& options) {
                                  {NAME_CHECK_SEQUENCES, options.sequencesFile},
                                  {NAME_CHECK_OUTPUT, options.outputFile}};
     if (!options.summaryFile.empty()) files.push_back({NAME_CHECK_SUMMARY, options.summaryFile});
+    if (!options.dimersFile.empty()) files.push_back({NAME_CHECK_DIMERS, options.dimersFile});
     if (const std::string shared = sameFileText(files); !shared.empty()) {
         showMessage(TITLE_CHECK_COMMAND_LINE, shared);
         return EXIT_USAGE_FAILURE;
@@ -215,6 +231,19 @@ int runCheckFiles(const CheckOptions& options) {
             showOutputFailure(NAME_CHECK_SUMMARY, options.summaryFile, opened);
             return EXIT_RUN_FAILURE;
         }
+    }
+    outputs.withDimers = !options.dimersFile.empty();
+    if (outputs.withDimers) {
+        if (const OutputResult opened = beginOutput(options.dimersFile, outputs.dimers);
+            opened != OutputResult::Written) {
+            showOutputFailure(NAME_CHECK_DIMERS, options.dimersFile, opened);
+            return EXIT_RUN_FAILURE;
+        }
+        InteractionRules rules;
+        rules.maxDimerDeltaG = options.maxDimerDeltaG;
+        rules.maxHairpinTm = options.maxHairpinTm;
+        const std::vector<NamedOligo> oligos = setOligos(set);
+        appendOutput(outputs.dimers, formatInteractions(oligos, findInteractions(oligos, rules, options.threads)));
     }
 
     static StopSignals signals;
@@ -299,6 +328,12 @@ int runCheckFiles(const CheckOptions& options) {
             return EXIT_RUN_FAILURE;
         }
     }
+    if (outputs.withDimers) {
+        if (const OutputResult done = finishOutput(outputs.dimers); done != OutputResult::Written) {
+            showOutputFailure(NAME_CHECK_DIMERS, options.dimersFile, done);
+            return EXIT_RUN_FAILURE;
+        }
+    }
     if (const OutputResult done = commitOutput(outputs.rows); done != OutputResult::Written) {
         showOutputFailure(NAME_CHECK_OUTPUT, options.outputFile, done);
         return EXIT_RUN_FAILURE;
@@ -306,6 +341,12 @@ int runCheckFiles(const CheckOptions& options) {
     if (outputs.withSummary) {
         if (const OutputResult done = commitOutput(outputs.summary); done != OutputResult::Written) {
             showOutputFailure(NAME_CHECK_SUMMARY, options.summaryFile, done);
+            return EXIT_RUN_FAILURE;
+        }
+    }
+    if (outputs.withDimers) {
+        if (const OutputResult done = commitOutput(outputs.dimers); done != OutputResult::Written) {
+            showOutputFailure(NAME_CHECK_DIMERS, options.dimersFile, done);
             return EXIT_RUN_FAILURE;
         }
     }

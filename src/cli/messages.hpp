@@ -22,6 +22,7 @@ inline constexpr const char* TITLE_CUT_SHORT = "VORNE Search cut short";
 inline constexpr const char* TITLE_THOROUGH = "VORNE Thorough search";
 inline constexpr const char* TITLE_THREADS = "VORNE Fewer threads";
 inline constexpr const char* TITLE_OLIGOS_SKIPPED = "VORNE Oligos file skipped";
+inline constexpr const char* TITLE_POOLS = "VORNE Pools";
 inline constexpr const char* TITLE_INTERNAL = "VORNE Internal error";
 
 // "\n\r": line feed then carriage return, in that order.
@@ -55,6 +56,8 @@ inline constexpr const char* MSG_BED_NOT_OPENED = "Cannot open the primer BED fi
 inline constexpr const char* MSG_BED_NOT_WRITTEN = "Cannot write the primer BED file";
 inline constexpr const char* MSG_REFERENCE_NOT_OPENED = "Cannot open the reference file for writing";
 inline constexpr const char* MSG_REFERENCE_NOT_WRITTEN = "Cannot write the reference file";
+inline constexpr const char* MSG_DIMERS_NOT_OPENED = "Cannot open the dimers file for writing";
+inline constexpr const char* MSG_DIMERS_NOT_WRITTEN = "Cannot write the dimers file";
 inline constexpr const char* MSG_OLIGOS_NOT_OPENED = "Cannot open the oligos file for writing";
 inline constexpr const char* MSG_OLIGOS_NOT_WRITTEN = "Cannot write the oligos file";
 
@@ -88,6 +91,7 @@ inline constexpr const char* NAME_OLIGOS_FILE = "oligos file";
 inline constexpr const char* NAME_PAIRS_FILE = "pairs file";
 inline constexpr const char* NAME_BED_FILE = "primer BED file";
 inline constexpr const char* NAME_REFERENCE_FILE = "reference file";
+inline constexpr const char* NAME_DIMERS_FILE = "dimers file";
 
 inline constexpr const char* MSG_OLIGOS_SKIPPED =
     "Interrupted while the oligos were computed; the report is written, the oligos file is left as it was";

@@ -92,4 +92,14 @@ bool parseDecimalRange(const std::string& text, double min, double max, double& 
     return true;
 }
 
+bool parseSignedDecimal(const std::string& text, double min, double max, double& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    double magnitude = 0.0;
+    if (!parseDecimal(negative ? text.substr(1) : text, magnitude)) return false;
+    const double parsed = negative ? -magnitude : magnitude;
+    if (parsed < min || parsed > max) return false;
+    value = parsed;
+    return true;
+}
+
 }  // namespace vorne

@@ -26,6 +26,8 @@ bool parseWholeRange(const std::string& text, unsigned long long min, unsigned l
                      unsigned long long& low, unsigned long long& high);
 // "MIN:MAX" of two decimals (as parseDecimal) from min to max, MIN <= MAX, or false.
 bool parseDecimalRange(const std::string& text, double min, double max, double& low, double& high);
+// A decimal (as parseDecimal) with an optional leading minus, from min to max, or false.
+bool parseSignedDecimal(const std::string& text, double min, double max, double& value);
 // One thread per CPU this process may run on (taskset, a cpuset), 1 to 1024.
 int32_t defaultThreads();
 

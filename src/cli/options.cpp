@@ -68,6 +68,15 @@ constexpr const char* HELP_TEXT =
     "                          every variant (the default); --no-gc-clamp: any\n"
     "      --max-run N         no variant with a run of more than N of one base,\n"
     "                          1 to 64 (default 4)\n"
+    "      --max-dimer-dg DG   no forward-reverse dimer with a paired 3' end more\n"
+    "                          stable than DG kcal/mol at 37 C, -100 to 0\n"
+    "                          (default -9)\n"
+    "      --max-hairpin-tm C  no oligo whose hairpin melts above C, 0 to 150\n"
+    "                          (default 45)\n"
+    "      --pools N           put the pairs in at most N multiplex pools, no 3'\n"
+    "                          dimer within a pool, 1 to 1000 (default 1)\n"
+    "      --dimers FILE       also write every 3' dimer and hairpin of the pairs'\n"
+    "                          oligos beyond those limits (TSV)\n"
     "  --                      end of the options\n"
     "\n"
     "Exit status: 0 success, 1 input or output failure, 2 command-line failure,\n"
@@ -88,18 +97,20 @@ bool parseConcentration(const std::string& text, bool positive, double& value) {
 }
 
 struct PairRuleTexts {
-    std::string amplicon, tm, tmDifference, threePrimePlain, gc, maxRun;
+    std::string amplicon, tm, tmDifference, threePrimePlain, gc, maxRun, maxDimer, maxHairpin, pools;
 };
+
 
 // The pair rules, each needing one of the pair outputs.
 OptionsOutcome pairOptions(const CLI::App& app, RunOptions& options, bool gcClamp, bool noGcClamp,
                            const PairRuleTexts& texts) {
     PairRules& rules = options.pairRules;
-    const bool pairOutput = !options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty();
+    const bool pairOutput = !options.pairsFile.empty() || !options.bedFile.empty() ||
+                            !options.referenceFile.empty() || !options.dimersFile.empty();
     for (const char* rule : {"--amplicon", "--tm", "--tm-difference", "--three-prime-plain", "--gc", "--gc-clamp",
-                             "--no-gc-clamp", "--max-run"}) {
+                             "--no-gc-clamp", "--max-run", "--max-dimer-dg", "--max-hairpin-tm", "--pools"}) {
         if (app.count(rule) > 0 && !pairOutput)
-            return optionError(std::string(rule) + " needs --pairs, --bed or --reference");
+            return optionError(std::string(rule) + " needs --pairs, --bed, --reference or --dimers");
     }
     if (gcClamp && noGcClamp) return optionError("--gc-clamp and --no-gc-clamp cannot both be given");
     rules.gcClamp = !noGcClamp;
@@ -134,6 +145,17 @@ OptionsOutcome pairOptions(const CLI::App& app, RunOptions& options, bool gcClam
             return optionError("--max-run takes a whole number from 1 to 64, not '" + texts.maxRun + "'");
         rules.maxRun = static_cast<int32_t>(value);
     }
+    if (app.count("--max-dimer-dg") > 0 && !parseSignedDecimal(texts.maxDimer, -100.0, 0.0, rules.maxDimerDeltaG))
+        return optionError("--max-dimer-dg takes kcal/mol, a number from -100 to 0, not '" + texts.maxDimer + "'");
+    if (app.count("--max-hairpin-tm") > 0 &&
+        (!parseDecimal(texts.maxHairpin, rules.maxHairpinTm) || rules.maxHairpinTm > 150.0))
+        return optionError("--max-hairpin-tm takes degrees C, a number from 0 to 150, not '" + texts.maxHairpin + "'");
+    if (app.count("--pools") > 0) {
+        unsigned long long value = 0;
+        if (!parseWholeNumber(texts.pools, 1, 1000, value))
+            return optionError("--pools takes a whole number from 1 to 1000, not '" + texts.pools + "'");
+        options.pools = static_cast<int32_t>(value);
+    }
     return OptionsOutcome::Run;
 }
 
@@ -160,6 +182,9 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     std::string threePrimePlainText;
     std::string gcText;
     std::string maxRunText;
+    std::string maxDimerText;
+    std::string maxHairpinText;
+    std::string poolsText;
     std::string threadsText;
     std::string searchText;
     std::string seedText;
@@ -202,6 +227,10 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     addValued("--three-prime-plain", threePrimePlainText);
     addValued("--gc", gcText);
     addValued("--max-run", maxRunText);
+    addValued("--max-dimer-dg", maxDimerText);
+    addValued("--max-hairpin-tm", maxHairpinText);
+    addValued("--pools", poolsText);
+    addValued("--dimers", options.dimersFile);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -267,7 +296,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.maxMilliseconds = THOROUGH_DEFAULT_MILLISECONDS;
         options.maxTimeText = std::to_string(THOROUGH_DEFAULT_MILLISECONDS / 1000);
     }
-    for (const char* fileOption : {"--details", "--oligos", "--pairs", "--bed", "--reference"}) {
+    for (const char* fileOption : {"--details", "--oligos", "--pairs", "--bed", "--reference", "--dimers"}) {
         if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
             return optionError(std::string(fileOption) + " takes a file name");
     }
@@ -287,7 +316,8 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
                                (c.positive ? "above 0, up" : "from 0") + " to 1000000, not '" + c.text + "'");
     }
     return pairOptions(app, options, gcClamp, noGcClamp,
-                       {ampliconText, tmText, tmDifferenceText, threePrimePlainText, gcText, maxRunText});
+                       {ampliconText, tmText, tmDifferenceText, threePrimePlainText, gcText, maxRunText, maxDimerText,
+                        maxHairpinText, poolsText});
 }
 
 }  // namespace vorne

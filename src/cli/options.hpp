@@ -32,6 +32,8 @@ struct RunOptions {
     std::string pairsFile;
     std::string bedFile;
     std::string referenceFile;
+    std::string dimersFile;            // every 3' dimer and hairpin beyond the thresholds
+    int32_t pools = 1;                 // multiplex pools at most
     PairRules pairRules;
     // Thorough search: after the depth-first search, restarts look for fewer
     // primers until the budget (60 s unless --max-time or --restarts says

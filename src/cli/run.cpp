@@ -21,6 +21,7 @@
 #include "vorne/design.hpp"
 #include "vorne/oligos.hpp"
 #include "vorne/outputs.hpp"
+#include "vorne/dimers.hpp"
 #include "vorne/pairs.hpp"
 #include "vorne/sequences.hpp"
 
@@ -84,6 +85,8 @@ std::vector<RunFile> runFiles(const CommandLine& fields, const RunOptions& optio
     if (!options.referenceFile.empty())
         files.push_back({NAME_REFERENCE_FILE, options.referenceFile, MSG_REFERENCE_NOT_OPENED,
                          MSG_REFERENCE_NOT_WRITTEN});
+    if (!options.dimersFile.empty())
+        files.push_back({NAME_DIMERS_FILE, options.dimersFile, MSG_DIMERS_NOT_OPENED, MSG_DIMERS_NOT_WRITTEN});
     if (!options.oligosFile.empty())
         files.push_back({NAME_OLIGOS_FILE, options.oligosFile, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN});
     return files;
@@ -124,9 +127,25 @@ std::string bedComment(const CommandLine& fields, const RunOptions& options) {
            std::to_string(r.ampliconMax) + " tm " + numberText(r.tmMin) + ":" + numberText(r.tmMax) +
            " tm-difference " + numberText(r.tmDifference) + " three-prime-plain " + std::to_string(r.threePrimePlain) +
            " gc " + numberText(r.gcMin) + ":" + numberText(r.gcMax) + (r.gcClamp ? " gc-clamp" : " no-gc-clamp") +
-           " max-run " + std::to_string(r.maxRun) + " monovalent " + numberText(options.monovalentMilliMolar) +
+ " max-run " + std::to_string(r.maxRun) + " max-dimer-dg " + numberText(r.maxDimerDeltaG) +
+           " max-hairpin-tm " + numberText(r.maxHairpinTm) + " pools " + std::to_string(options.pools) + " monovalent " + numberText(options.monovalentMilliMolar) +
            " divalent " + numberText(options.divalentMilliMolar) + " dntp " + numberText(options.dntpMilliMolar) +
            " oligo-concentration " + numberText(options.oligoNanoMolar);
+}
+
+// Which pairs share a pool though a 3' dimer joins them.
+std::string poolClashText(const std::vector<PrimerPairDesign>& pairs, const PoolAssignment& pools, int32_t maxPools) {
+    std::vector<int32_t> primerOf;
+    for (const PrimerPairDesign& pair : pairs)
+        if (pair.found) primerOf.push_back(pair.primer + 1);
+    std::string text = std::to_string(maxPools) + " pools cannot keep every 3' dimer apart; sharing a pool:";
+    for (size_t i = 0; i < pools.clashesLeft.size(); ++i) {
+        const auto& [a, b] = pools.clashesLeft[i];
+        text += i == 0 ? " " : ", ";
+        text += "vorne_" + std::to_string(primerOf[static_cast<size_t>(a)]) + " and vorne_" +
+                std::to_string(primerOf[static_cast<size_t>(b)]);
+    }
+    return text;
 }
 
 enum class OligosOutcome { Written, Skipped, Failed };
@@ -262,6 +281,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     // begun, and what the search found is written first.
     signals.outputs.store(true);
     std::vector<OutputText> searchOutputs;
+    std::string poolsMessage;
     try {
         searchOutputs.push_back({fields.output_file, formatPrimerReport(result)});
         if (!options.detailsFile.empty()) {
@@ -270,15 +290,34 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             details.threads = result.threadsStarted;
             searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result, details)});
         }
-        if (!options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty()) {
-            const std::vector<PrimerPairDesign> pairs =
+        if (!options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty() ||
+            !options.dimersFile.empty()) {
+            std::vector<PrimerPairDesign> pairs =
                 designPairs(sequences, result, options.pairRules, tmConditions(options), result.threadsStarted);
+            // Interactions only where pools or the dimers file need them.
+            std::string dimersText;
+            if (options.pools > 1 || !options.dimersFile.empty()) {
+                InteractionRules rules;
+                rules.settings.conditions = tmConditions(options);
+                rules.settings.annealingCelsius = options.pairRules.tmMin;
+                rules.maxDimerDeltaG = options.pairRules.maxDimerDeltaG;
+                rules.maxHairpinTm = options.pairRules.maxHairpinTm;
+                std::vector<int32_t> pairOf;
+                const std::vector<NamedOligo> oligos = pairOligos(pairs, "vorne", pairOf);
+                const std::vector<Interaction> interactions = findInteractions(oligos, rules, result.threadsStarted);
+                const PoolAssignment pools = poolPairs(pairs, pairOf, interactions, options.pools);
+                if (options.pools > 1 && !pools.clashesLeft.empty())
+                    poolsMessage = poolClashText(pairs, pools, options.pools);
+                if (!options.dimersFile.empty()) dimersText = formatInteractions(oligos, interactions);
+            }
+            // In the order of runFiles.
             if (!options.pairsFile.empty()) searchOutputs.push_back({options.pairsFile, formatPairs(pairs)});
             if (!options.bedFile.empty())
                 searchOutputs.push_back(
                     {options.bedFile, formatPrimerBed(pairs, sequences, "vorne", bedComment(fields, options))});
             if (!options.referenceFile.empty())
                 searchOutputs.push_back({options.referenceFile, formatPairReference(pairs, sequences)});
+            if (!options.dimersFile.empty()) searchOutputs.push_back({options.dimersFile, std::move(dimersText)});
         }
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_OUTPUT_MEMORY);
@@ -308,6 +347,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
     if (result.outcome != DesignOutcome::Complete)
         showMessage(TITLE_CUT_SHORT, cutShortText(signalNumber, options, result));
     if (oligosSkipped) showMessage(TITLE_OLIGOS_SKIPPED, MSG_OLIGOS_SKIPPED);
+    if (!poolsMessage.empty()) showMessage(TITLE_POOLS, poolsMessage);
 
     beep();
     if (signalNumber != 0 && (result.outcome == DesignOutcome::Interrupted || oligosSkipped))

@@ -23,13 +23,14 @@
 #include "vorne/check.hpp"
 #include "vorne/match.hpp"
 #include "vorne/pairs.hpp"
+#include "vorne/thermo.hpp"
 
 namespace vorne {
 namespace {
 
 // The oligo rules in the order they are tried; a failing window is counted
 // against the first rule it fails.
-enum OligoRule { RULE_THREE_PRIME, RULE_RUN, RULE_CLAMP, RULE_GC, RULE_TM, RULE_COUNT };
+enum OligoRule { RULE_THREE_PRIME, RULE_RUN, RULE_CLAMP, RULE_GC, RULE_TM, RULE_HAIRPIN, RULE_COUNT };
 
 struct OligoTally {
     int32_t removed[RULE_COUNT] = {};
@@ -40,12 +41,14 @@ struct Candidate {
     int32_t start = 0;    // the window's first position in the primer
     int32_t placed = 0;   // its row in the placement table
     PairOligo oligo;
+    std::vector<BaseMask> masks;  // the oligo's, 5' to 3'
+    VariantStructure hairpin;
 };
 
 // The first rule the oligo fails, RULE_COUNT when it passes them all; its
 // figures are filled in when it gets as far as the GC rule.
 int32_t firstFailedRule(const std::vector<BaseMask>& masks, const PairRules& rules, const TmConditions& conditions,
-                        OligoFigures& figures) {
+                        const ThermoSettings& thermo, OligoFigures& figures, VariantStructure& hairpin) {
     const int32_t length = static_cast<int32_t>(masks.size());
     if (!threePrimeIsPlain(masks.data(), length, rules.threePrimePlain)) return RULE_THREE_PRIME;
     if (!runsWithin(masks.data(), length, rules.maxRun)) return RULE_RUN;
@@ -55,6 +58,8 @@ int32_t firstFailedRule(const std::vector<BaseMask>& masks, const PairRules& rul
     if (!figures.tmComputed || figures.tmMean < rules.tmMin || figures.tmMean > rules.tmMax ||
         figures.tmMin < rules.tmMin - PAIR_TM_LOW_VARIANT_MARGIN)
         return RULE_TM;
+    hairpin = worstHairpin(masks.data(), length, thermo);
+    if (hairpin.worst.found && hairpin.worst.tm > rules.maxHairpinTm) return RULE_HAIRPIN;
     return RULE_COUNT;
 }
 
@@ -93,7 +98,9 @@ std::string tallyText(const char* side, const OligoTally& tally, int32_t windows
                        " " + std::to_string(tally.removed[RULE_RUN]);
     if (rules.gcClamp) text += ", no GC clamp " + std::to_string(tally.removed[RULE_CLAMP]);
     text += ", GC outside " + rangeText(rules.gcMin, rules.gcMax) + " " + std::to_string(tally.removed[RULE_GC]) +
-            ", Tm outside " + rangeText(rules.tmMin, rules.tmMax) + " " + std::to_string(tally.removed[RULE_TM]) + ")";
+            ", Tm outside " + rangeText(rules.tmMin, rules.tmMax) + " " + std::to_string(tally.removed[RULE_TM]) +
+            ", hairpin Tm above " + decimalText(rules.maxHairpinTm) + " " + std::to_string(tally.removed[RULE_HAIRPIN]) +
+            ")";
     return text;
 }
 
@@ -112,6 +119,7 @@ std::string lastRuleText(const char* side, const OligoTally& tally, const PairRu
         case RULE_TM:
             return text + "Tm outside " + rangeText(rules.tmMin, rules.tmMax) + " °C (or a variant below " +
                    decimalText(rules.tmMin - PAIR_TM_LOW_VARIANT_MARGIN) + ")";
+        case RULE_HAIRPIN: return text + "a hairpin melting above " + decimalText(rules.maxHairpinTm) + " °C";
         default: return std::string("no ") + side + " oligo";
     }
 }
@@ -263,6 +271,10 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
         return design;
     }
 
+    ThermoSettings thermo;
+    thermo.conditions = conditions;
+    thermo.annealingCelsius = rules.tmMin;
+
     // Candidates of each side.
     int32_t windows = 0;
     OligoTally forwardTally, reverseTally;
@@ -272,17 +284,18 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
         ++windows;
         const std::vector<BaseMask> forward(primer.masks.begin() + s, primer.masks.begin() + s + L);
         OligoFigures figures;
-        const int32_t forwardRule = firstFailedRule(forward, rules, conditions, figures);
+        VariantStructure hairpin;
+        const int32_t forwardRule = firstFailedRule(forward, rules, conditions, thermo, figures, hairpin);
         if (forwardRule == RULE_COUNT) {
-            forwards.push_back({s, 0, oligoOf(s, forward, figures)});
+            forwards.push_back({s, 0, oligoOf(s, forward, figures), forward, hairpin});
             ++forwardTally.kept;
         } else {
             ++forwardTally.removed[forwardRule];
         }
         const std::vector<BaseMask> reverse = reverseComplementMasks(forward.data(), L);
-        const int32_t reverseRule = firstFailedRule(reverse, rules, conditions, figures);
+        const int32_t reverseRule = firstFailedRule(reverse, rules, conditions, thermo, figures, hairpin);
         if (reverseRule == RULE_COUNT) {
-            reverses.push_back({s, 0, oligoOf(s, reverse, figures)});
+            reverses.push_back({s, 0, oligoOf(s, reverse, figures), reverse, hairpin});
             ++reverseTally.kept;
         } else {
             ++reverseTally.removed[reverseRule];
@@ -364,7 +377,7 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
     std::optional<size_t> chosen;
     int64_t chosenDistance = 0;
     int32_t shortest = 0, longest = 0;
-    int64_t outOfRange = 0, otherSites = 0;
+    int64_t outOfRange = 0, otherSites = 0, dimers = 0;
     for (size_t i = 0; i < choices.size(); ++i) {
         const PairChoice& c = choices[i];
         if (chosen && (c.degeneracy != choices[*chosen].degeneracy ||
@@ -377,6 +390,14 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
             ++(products == PairProducts::OutOfRange ? outOfRange : otherSites);
             continue;
         }
+        const Candidate& f = forwards[c.forward];
+        const Candidate& r = reverses[c.reverse];
+        const VariantStructure dimer = worstThreePrimeDimer(f.masks.data(), L, r.masks.data(), L, thermo,
+                                                            rules.maxDimerDeltaG);
+        if (dimer.worst.found && dimer.worst.deltaG37 < rules.maxDimerDeltaG) {
+            ++dimers;
+            continue;
+        }
         const int64_t distance = std::abs(static_cast<int64_t>(low) + high - middle2);
         if (chosen && distance >= chosenDistance) continue;
         chosen = i;
@@ -386,11 +407,14 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
     }
     if (!chosen) {
         const std::string range = std::to_string(rules.ampliconMin) + ":" + std::to_string(rules.ampliconMax);
-        design.note = (otherSites > 0 ? std::string("every pair in range has an oligo that binds more than once in "
-                                                    "some sequence")
-                                      : "every pair has a product outside " + range + " in some sequence") +
-                      "; " + tallies + "; " + pairCounts + ", product outside " + range + " " +
-                      std::to_string(outOfRange) + ", more than one site " + std::to_string(otherSites) + ")";
+        const std::string dimerLimit = decimalText(rules.maxDimerDeltaG);
+        const std::string headline =
+            dimers > 0       ? "every pair left forms a 3' dimer below " + dimerLimit + " kcal/mol"
+            : otherSites > 0 ? std::string("every pair in range has an oligo that binds more than once in some sequence")
+                             : "every pair has a product outside " + range + " in some sequence";
+        design.note = headline + "; " + tallies + "; " + pairCounts + ", product outside " + range + " " +
+                      std::to_string(outOfRange) + ", more than one site " + std::to_string(otherSites) +
+                      ", 3' dimer below " + dimerLimit + " kcal/mol " + std::to_string(dimers) + ")";
         return design;
     }
     const Candidate& forward = forwards[choices[*chosen].forward];
@@ -404,6 +428,16 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
     design.forwardPosition = placed.at(forward.placed, 0);
     design.reversePosition = placed.at(reverse.placed, 0);
     design.withProduct = sequencesWithProduct(sequences, members, forward.oligo, reverse.oligo, rules);
+    // The dimer in full: every variant pair up to the cap, none ruled out.
+    const VariantStructure dimer = worstThreePrimeDimer(forward.masks.data(), L, reverse.masks.data(), L, thermo,
+                                                        std::numeric_limits<double>::infinity());
+    design.dimerFound = dimer.worst.found;
+    design.dimerDeltaG = dimer.worst.found ? dimer.worst.deltaG37 : 0.0;
+    design.dimerBound = dimer.bound;
+    design.forwardHairpinFound = forward.hairpin.worst.found;
+    design.forwardHairpinTm = forward.hairpin.worst.tm;
+    design.reverseHairpinFound = reverse.hairpin.worst.found;
+    design.reverseHairpinTm = reverse.hairpin.worst.tm;
     return design;
 }
 

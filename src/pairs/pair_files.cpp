@@ -14,7 +14,7 @@ constexpr const char* PAIRS_HEADER =
     "primer\tforward\tforward_start\treverse\treverse_start\tforward_degeneracy\treverse_degeneracy\t"
     "forward_gc_min\tforward_gc_max\treverse_gc_min\treverse_gc_max\tforward_tm_min\tforward_tm_mean\t"
     "forward_tm_max\treverse_tm_min\treverse_tm_mean\treverse_tm_max\tproduct_min\tproduct_max\tassigned\t"
-    "with_product\tnote\n";
+    "with_product\tdimer_dg\tforward_hairpin_tm\treverse_hairpin_tm\tpool\tnote\n";
 
 // Oligo and product columns between primer and assigned: 18 of them.
 constexpr int PAIR_COLUMNS = 18;
@@ -90,10 +90,25 @@ std::string formatPairs(const std::vector<PrimerPairDesign>& pairs) {
             appendField(text, std::to_string(pair.productMax));
             appendField(text, std::to_string(pair.assigned));
             appendField(text, std::to_string(pair.withProduct));
+            // A bound is marked: at most this stable, more variant pairs than were aligned.
+            text += '\t';
+            if (pair.dimerFound) {
+                if (pair.dimerBound) text += ">=";
+                appendTenths(text, pair.dimerDeltaG);
+            } else {
+                text += '-';
+            }
+            for (const auto& [found, tm] : {std::pair{pair.forwardHairpinFound, pair.forwardHairpinTm},
+                                            std::pair{pair.reverseHairpinFound, pair.reverseHairpinTm}}) {
+                text += '\t';
+                if (found) appendTenths(text, tm);
+                else text += '-';
+            }
+            appendField(text, std::to_string(pair.pool));
         } else {
             text.append(PAIR_COLUMNS, '\t');
             appendField(text, std::to_string(pair.assigned));
-            text += '\t';
+            text.append(5, '\t');
         }
         appendField(text, pair.found ? std::string("ok") : pair.note);
         text += '\n';
@@ -130,7 +145,7 @@ std::string formatPrimerBed(const std::vector<PrimerPairDesign>& pairs, const Se
             text += '_';
             text += number;
             text += row.side;
-            appendField(text, "1");
+            appendField(text, std::to_string(pair.pool));
             text += '\t';
             text += row.strand;
             appendField(text, upperCase(row.letters));

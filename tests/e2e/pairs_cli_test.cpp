@@ -187,8 +187,8 @@ const char* const kPairsHeader =
     "primer\tforward\tforward_start\treverse\treverse_start\tforward_degeneracy\treverse_degeneracy\t"
     "forward_gc_min\tforward_gc_max\treverse_gc_min\treverse_gc_max\tforward_tm_min\tforward_tm_mean\t"
     "forward_tm_max\treverse_tm_min\treverse_tm_mean\treverse_tm_max\tproduct_min\tproduct_max\tassigned\t"
-    "with_product\tnote";
-constexpr size_t kPairsColumns = 22;
+    "with_product\tdimer_dg\tforward_hairpin_tm\treverse_hairpin_tm\tpool\tnote";
+constexpr size_t kPairsColumns = 26;
 
 struct Oligo {
     std::string letters;
@@ -202,7 +202,8 @@ struct PairRow {
     int primer = 0;
     bool found = false;
     Oligo forward, reverse;
-    int productMin = 0, productMax = 0, assigned = 0, withProduct = 0;
+    int productMin = 0, productMax = 0, assigned = 0, withProduct = 0, pool = 0;
+    std::string dimer, forwardHairpin, reverseHairpin;  // "-": no structure; ">=X": a bound
     std::string note;
 };
 
@@ -227,7 +228,7 @@ std::vector<PairRow> parsePairs(const std::string& text) {
         PairRow row;
         row.primer = std::stoi(f[0]);
         row.assigned = std::stoi(f[19]);
-        row.note = f[21];
+        row.note = f[25];
         row.found = row.note == "ok";
         if (row.found) {
             for (const std::string& field : f) EXPECT_FALSE(field.empty()) << lines[i];
@@ -245,9 +246,13 @@ std::vector<PairRow> parsePairs(const std::string& text) {
             row.productMin = std::stoi(f[17]);
             row.productMax = std::stoi(f[18]);
             row.withProduct = std::stoi(f[20]);
+            row.dimer = f[21];
+            row.forwardHairpin = f[22];
+            row.reverseHairpin = f[23];
+            row.pool = std::stoi(f[24]);
         } else {
             for (size_t k = 1; k < 19; ++k) EXPECT_EQ(f[k], "") << "column " << k + 1 << " of " << lines[i];
-            EXPECT_EQ(f[20], "") << lines[i];
+            for (size_t k = 20; k < 25; ++k) EXPECT_EQ(f[k], "") << "column " << k + 1 << " of " << lines[i];
             EXPECT_FALSE(row.note.empty()) << lines[i];
         }
         rows.push_back(row);

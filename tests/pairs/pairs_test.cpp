@@ -20,6 +20,7 @@
 #include "profile/trim.hpp"
 #include "vorne/design.hpp"
 #include "vorne/match.hpp"
+#include "vorne/thermo.hpp"
 
 namespace vorne {
 namespace {
@@ -92,7 +93,20 @@ struct ReferenceOligo {
     bool passes = false;
     uint64_t degeneracy = 0;
     double tmMean = 0.0;
+    std::vector<std::string> variants;
 };
+
+// Whether any variant pair forms a 3' dimer more stable than the limit.
+bool formsDimer(const ReferenceOligo& a, const ReferenceOligo& b, const PairRules& rules,
+                const TmConditions& conditions) {
+    for (const std::string& x : a.variants) {
+        for (const std::string& y : b.variants) {
+            const Structure dimer = threePrimeDimer(x, y, ThermoSettings{conditions, rules.tmMin});
+            if (dimer.found && dimer.deltaG37 < rules.maxDimerDeltaG) return true;
+        }
+    }
+    return false;
+}
 
 // The rules by expanding every variant of the oligo.
 ReferenceOligo referenceOligo(const std::vector<BaseMask>& masks, const PairRules& rules,
@@ -133,6 +147,12 @@ ReferenceOligo referenceOligo(const std::vector<BaseMask>& masks, const PairRule
     result.tmMean = sum / static_cast<double>(variants.size());
     result.passes = result.tmMean >= rules.tmMin && result.tmMean <= rules.tmMax &&
                     low >= rules.tmMin - PAIR_TM_LOW_VARIANT_MARGIN;
+    // The hairpins of the thermodynamic layer (tested on its own), variant by variant.
+    for (const std::string& v : variants) {
+        const Structure hairpin = hairpinStructure(v, ThermoSettings{conditions, rules.tmMin});
+        if (hairpin.found && hairpin.tm > rules.maxHairpinTm) result.passes = false;
+    }
+    result.variants = variants;
     return result;
 }
 
@@ -216,7 +236,8 @@ std::optional<ReferencePair> referencePair(const Sequences& sequences, const Des
             const auto key = std::make_tuple(f.forward.degeneracy + r.reverse.degeneracy, difference,
                                              std::abs(int64_t{low} + high - rules.ampliconMin - rules.ampliconMax),
                                              f.start, r.start);
-            if (!best || key < bestKey) {
+            // The dimer only where it could decide: the key would win.
+            if ((!best || key < bestKey) && !formsDimer(f.forward, r.reverse, rules, conditions)) {
                 best = ReferencePair{f.start, r.start, low, high};
                 bestKey = key;
             }
@@ -367,6 +388,12 @@ TEST(PairFiles, ColumnsBedRowsAndReference) {
     found.chromSequence = 1;
     found.forwardPosition = 10;
     found.reversePosition = 207;
+    found.dimerFound = true;
+    found.dimerDeltaG = -6.34;
+    found.dimerBound = true;
+    found.reverseHairpinFound = true;
+    found.reverseHairpinTm = 38.46;
+    found.pool = 2;
     PrimerPairDesign none;
     none.primer = 1;
     none.assigned = 2;
@@ -380,11 +407,11 @@ TEST(PairFiles, ColumnsBedRowsAndReference) {
 
     const std::vector<std::string> rows = linesOf(formatPairs({found, none}));
     ASSERT_EQ(rows.size(), 3u);
-    for (const std::string& row : rows) EXPECT_EQ(fieldsOf(row).size(), 22u) << row;
+    for (const std::string& row : rows) EXPECT_EQ(fieldsOf(row).size(), 26u) << row;
     EXPECT_EQ(rows[1],
               "1\tacgtacgtacgtacgtacga\t5\tttgcaryttgcattgcattg\t201\t1\t2\t50.0\t50.0\t35.0\t40.0\t58.0\t58.0\t58.0\t"
-              "56.1\t56.2\t56.4\t217\t219\t3\t3\tok");
-    EXPECT_EQ(rows[2], "2" + std::string(18, '\t') + "\t2\t\tno admissible window");
+              "56.1\t56.2\t56.4\t217\t219\t3\t3\t>=-6.3\t-\t38.5\t2\tok");
+    EXPECT_EQ(rows[2], "2" + std::string(18, '\t') + "\t2\t\t\t\t\t\tno admissible window");
 
     Sequences sequences;
     sequences.names = {"", "chr", "other", "chr"};
@@ -394,12 +421,12 @@ TEST(PairFiles, ColumnsBedRowsAndReference) {
     const std::string bed = formatPrimerBed({found, none, again, unnamed}, sequences, "vorne", "made by a test");
     EXPECT_EQ(bed,
               "# made by a test\n"
-              "chr\t10\t30\tvorne_1_LEFT_1\t1\t+\tACGTACGTACGTACGTACGA\n"
-              "chr\t207\t227\tvorne_1_RIGHT_1\t1\t-\tTTGCARYTTGCATTGCATTG\n"
-              "chr_4\t10\t30\tvorne_3_LEFT_1\t1\t+\tACGTACGTACGTACGTACGA\n"
-              "chr_4\t207\t227\tvorne_3_RIGHT_1\t1\t-\tTTGCARYTTGCATTGCATTG\n"
-              "sequence1\t10\t30\tvorne_4_LEFT_1\t1\t+\tACGTACGTACGTACGTACGA\n"
-              "sequence1\t207\t227\tvorne_4_RIGHT_1\t1\t-\tTTGCARYTTGCATTGCATTG\n");
+              "chr\t10\t30\tvorne_1_LEFT_1\t2\t+\tACGTACGTACGTACGTACGA\n"
+              "chr\t207\t227\tvorne_1_RIGHT_1\t2\t-\tTTGCARYTTGCATTGCATTG\n"
+              "chr_4\t10\t30\tvorne_3_LEFT_1\t2\t+\tACGTACGTACGTACGTACGA\n"
+              "chr_4\t207\t227\tvorne_3_RIGHT_1\t2\t-\tTTGCARYTTGCATTGCATTG\n"
+              "sequence1\t10\t30\tvorne_4_LEFT_1\t2\t+\tACGTACGTACGTACGTACGA\n"
+              "sequence1\t207\t227\tvorne_4_RIGHT_1\t2\t-\tTTGCARYTTGCATTGCATTG\n");
     std::string upper;
     for (char c : long130) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(formatPairReference({found, none, again, unnamed}, sequences),
