@@ -265,5 +265,44 @@ TEST_F(CheckCli, StopSignalWritesNothing) {
     }
 }
 
+// The dimers file of a set: a self-complementary 3' end pairs with itself,
+// a degenerate oligo is judged by its worst variant, and the thresholds
+// decide what is listed; it is written with the output, or not at all.
+TEST_F(CheckCli, DimersOfTheSet) {
+    writeFile(dir_.work() / "sticky.tsv",
+              "name\tforward\treverse\n"
+              "sticky\tttagcatgcagtcgaattcg\tcctgatyagcttgcatgcaa\n"
+              "ha1\tttatgtataggttatcatgc\tatytgaaatgataataccag\n");
+    const RunResult r = run({"--dimers", "dimers.tsv", "--max-dimer-dg", "-5", "sticky.tsv", "ha.fa", "out.tsv"});
+    ASSERT_EQ(r.status, 0) << r.standardError;
+    const std::vector<std::string> lines = linesOf(readFile(dir_.work() / "dimers.tsv"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "kind\toligo_a\toligo_b\tdelta_g_37\tdelta_g_anneal\ttm\tthree_prime_paired\tvariant_a\tvariant_b\t"
+              "bound\tstructure_a\tstructure_b");
+    bool selfDimer = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = fieldsOf(lines[i]);
+        ASSERT_EQ(f.size(), 12u) << lines[i];
+        if (f[0] != "dimer") continue;
+        EXPECT_LE(std::stod(f[3]), -5.0 + 0.05) << lines[i];
+        EXPECT_NE(f[6], "-") << lines[i];
+        // gaattcg: its 3' end pairs with itself (an EcoRI site).
+        if (f[1] == "sticky_LEFT" && f[2] == "sticky_LEFT") selfDimer = true;
+    }
+    EXPECT_TRUE(selfDimer) << readFile(dir_.work() / "dimers.tsv");
+
+    // A stricter limit lists fewer; nothing else changes.
+    ASSERT_EQ(run({"--dimers", "few.tsv", "--max-dimer-dg", "-20", "sticky.tsv", "ha.fa", "out2.tsv"}).status, 0);
+    EXPECT_LT(linesOf(readFile(dir_.work() / "few.tsv")).size(), lines.size());
+    EXPECT_EQ(readFile(dir_.work() / "out2.tsv"), readFile(dir_.work() / "out.tsv"));
+
+    const RunResult bad = run({"--max-dimer-dg", "-5", "sticky.tsv", "ha.fa", "bad.tsv"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.standardError,
+              "VORNE-CHECK Command line: --max-dimer-dg needs --dimers (see vorne-check --help)\n");
+    EXPECT_FALSE(fs::exists(dir_.work() / "bad.tsv"));
+}
+
 }  // namespace
 }  // namespace vorne_test

@@ -777,10 +777,15 @@ TEST(PairOptions, BadValuesExitTwoAndWriteNothing) {
          "--tm-difference takes degrees C, a number from 0 to 150, not 'inf'" + help},
         {{"--pairs", "p.tsv", "--gc-clamp", "--no-gc-clamp"},
          "--gc-clamp and --no-gc-clamp cannot both be given" + help},
-        {{"--amplicon", "100:500"}, "--amplicon needs --pairs, --bed or --reference" + help},
-        {{"--oligos", "o.tsv", "--tm", "50:60"}, "--tm needs --pairs, --bed or --reference" + help},
-        {{"--details", "d.tsv", "--no-gc-clamp"}, "--no-gc-clamp needs --pairs, --bed or --reference" + help},
-        {{"--max-run", "3"}, "--max-run needs --pairs, --bed or --reference" + help},
+        {{"--amplicon", "100:500"}, "--amplicon needs --pairs, --bed, --reference or --dimers" + help},
+        {{"--pools", "2"}, "--pools needs --pairs, --bed, --reference or --dimers" + help},
+        {{"--pairs", "p.tsv", "--pools", "0"}, "--pools takes a whole number from 1 to 1000, not '0'" + help},
+        {{"--pairs", "p.tsv", "--max-dimer-dg", "3"}, "--max-dimer-dg takes kcal/mol, a number from -100 to 0, not '3'" + help},
+        {{"--pairs", "p.tsv", "--max-hairpin-tm", "-1"}, "--max-hairpin-tm takes degrees C, a number from 0 to 150, not '-1'" + help},
+        {{"--dimers", ""}, "--dimers takes a file name" + help},
+        {{"--oligos", "o.tsv", "--tm", "50:60"}, "--tm needs --pairs, --bed, --reference or --dimers" + help},
+        {{"--details", "d.tsv", "--no-gc-clamp"}, "--no-gc-clamp needs --pairs, --bed, --reference or --dimers" + help},
+        {{"--max-run", "3"}, "--max-run needs --pairs, --bed, --reference or --dimers" + help},
         {{"--bed", ""}, "--bed takes a file name" + help},
         {{"--pairs", ""}, "--pairs takes a file name" + help},
         {{"--reference", ""}, "--reference takes a file name" + help},
@@ -899,6 +904,103 @@ TEST(PairOutputs, DoNotDependOnTheThreads) {
             if (first[k].empty()) first[k] = texts[k];
             EXPECT_EQ(texts[k], first[k]) << k;
         }
+    }
+}
+
+// ---- Dimers and pools ----
+
+const char* const kDimersHeader =
+    "kind\toligo_a\toligo_b\tdelta_g_37\tdelta_g_anneal\ttm\tthree_prime_paired\tvariant_a\tvariant_b\tbound\t"
+    "structure_a\tstructure_b";
+
+struct DimerRow {
+    std::string kind, a, b;
+    double deltaG = 0.0, tm = 0.0;
+    std::string paired;
+};
+
+std::vector<DimerRow> parseDimers(const std::string& text) {
+    const std::vector<std::string> lines = splitLines(text);
+    std::vector<DimerRow> rows;
+    if (lines.empty()) {
+        ADD_FAILURE() << "empty dimers file";
+        return rows;
+    }
+    EXPECT_EQ(lines[0], kDimersHeader);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = splitTabs(lines[i]);
+        if (f.size() != 12) {
+            ADD_FAILURE() << "dimers row " << i << " has " << f.size() << " columns: " << lines[i];
+            continue;
+        }
+        rows.push_back({f[0], f[1], f[2], std::stod(f[3]), std::stod(f[5]), f[6]});
+    }
+    return rows;
+}
+
+// The pair number of a BED name vorne_N_LEFT_1 / vorne_N_RIGHT_1.
+int pairNumber(const std::string& name) { return std::stoi(name.substr(name.find('_') + 1)); }
+
+// Every dimer beyond the threshold and every hairpin above its limit is
+// listed; pools keep the pairs of each listed dimer apart wherever the run
+// says nothing of clashes, and the BED and pairs files agree on them.
+TEST(PairDimers, DimersFileAndPoolsAgree) {
+    const std::string input = kSets + "rnpb_rnasep_rna_bacteria_340.fa";
+    const struct {
+        const char* maxDimer;
+        const char* pools;
+        bool clashesExpected;
+    } cases[] = {{"-9", "4", false}, {"-4", "6", false}, {"-2", "2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.maxDimer) + " " + c.pools);
+        TempDir dir;
+        const RunResult run =
+            runBinary({"--pairs", "p.tsv", "--bed", "b.bed", "--dimers", "d.tsv", "--max-dimer-dg", c.maxDimer,
+                       "--pools", c.pools, "--three-prime-plain", "1", input, "15", "1", "out.txt"},
+                      dir);
+        ASSERT_EQ(run.status, 0) << run.standardError;
+        const double limit = std::stod(c.maxDimer);
+        const std::vector<DimerRow> dimers = parseDimers(readFile(dir / "d.tsv"));
+        std::map<int, int> poolOf;
+        for (const PairRow& row : parsePairs(readFile(dir / "p.tsv"))) {
+            if (!row.found) continue;
+            poolOf[row.primer] = row.pool;
+            EXPECT_GE(row.pool, 1);
+            EXPECT_LE(row.pool, std::stoi(c.pools));
+            // The pair's own 3' dimer passed the rule.
+            if (row.dimer != "-" && row.dimer.rfind(">=", 0) != 0) {
+                EXPECT_GE(std::stod(row.dimer), limit - 0.05);
+            }
+        }
+        ASSERT_GE(poolOf.size(), 4u);
+        for (const std::string& line : splitLines(readFile(dir / "b.bed"))) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::vector<std::string> f = splitTabs(line);
+            EXPECT_EQ(std::stoi(f[4]), poolOf[pairNumber(f[3])]) << line;
+        }
+        bool clash = false;
+        for (const DimerRow& d : dimers) {
+            if (d.kind == "hairpin") {
+                EXPECT_GE(d.tm, 45.0 - 0.05);
+                EXPECT_EQ(d.b, "-");
+                continue;
+            }
+            EXPECT_EQ(d.kind, "dimer");
+            EXPECT_LE(d.deltaG, limit + 0.05);  // below the limit, printed to one decimal
+            EXPECT_NE(d.paired, "-") << "a 3' dimer pairs a 3' end";
+            ASSERT_TRUE(poolOf.count(pairNumber(d.a)) && poolOf.count(pairNumber(d.b))) << d.a << " " << d.b;
+            if (pairNumber(d.a) != pairNumber(d.b) && poolOf[pairNumber(d.a)] == poolOf[pairNumber(d.b)]) {
+                clash = true;
+                const std::string named = "vorne_" + std::to_string(std::min(pairNumber(d.a), pairNumber(d.b))) +
+                                          " and vorne_" +
+                                          std::to_string(std::max(pairNumber(d.a), pairNumber(d.b)));
+                EXPECT_NE(run.standardError.find(named), std::string::npos) << run.standardError;
+            }
+        }
+        EXPECT_EQ(clash, c.clashesExpected);
+        EXPECT_EQ(run.standardError.rfind("VORNE Pools: " + std::string(c.pools) + " pools cannot keep", 0) == 0,
+                  c.clashesExpected)
+            << run.standardError;
     }
 }
 
