@@ -1,5 +1,7 @@
 #include "oligos/melting.hpp"
 
+#include "oligos/nearest_neighbour.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,43 +9,6 @@
 namespace vorne {
 
 namespace {
-
-// Stack parameters of SantaLucia (1998), 1 M NaCl, in tenths: enthalpy in
-// 0.1 kcal/mol, entropy in 0.1 cal/(K mol). Indexed by 4 * first + second,
-// a = 0, c = 1, g = 2, t = 3, both read 5' to 3' on the same strand. Summed
-// as integers, the totals are exact: oligos made of the same stacks and ends
-// get the very same temperature, whatever the order of their stacks.
-struct StackTerm {
-    int32_t enthalpy;
-    int32_t entropy;
-};
-
-constexpr StackTerm STACKS[16] = {
-    {-79, -222},   // aa / tt
-    {-84, -224},   // ac / gt
-    {-78, -210},   // ag / ct
-    {-72, -204},   // at
-    {-85, -227},   // ca / tg
-    {-80, -199},   // cc / gg
-    {-106, -272},  // cg
-    {-78, -210},   // ct / ag
-    {-82, -222},   // ga / tc
-    {-98, -244},   // gc
-    {-80, -199},   // gg / cc
-    {-84, -224},   // gt / ac
-    {-72, -213},   // ta
-    {-82, -222},   // tc / ga
-    {-85, -227},   // tg / ca
-    {-79, -222},   // tt / aa
-};
-
-constexpr StackTerm INITIATION_GC = {1, -28};
-constexpr StackTerm INITIATION_AT = {23, 41};
-constexpr int32_t SYMMETRY_ENTROPY = -14;
-constexpr double GAS_CONSTANT = 1.987;  // cal/(K mol)
-constexpr double SALT_ENTROPY_FACTOR = 0.368;
-constexpr double DIVALENT_FACTOR = 120.0;
-constexpr double KELVIN_OFFSET = 273.15;
 
 // 0..3 for a c g t, -1 for anything else.
 int baseIndex(char letter) {
@@ -84,7 +49,7 @@ double meltingTemperature(std::string_view oligo, const TmConditions& conditions
     for (size_t i = 1; i < length; ++i) {
         const int base = baseIndex(oligo[i]);
         if (base < 0) return std::numeric_limits<double>::quiet_NaN();
-        const StackTerm& stack = STACKS[4 * previous + base];
+        const StackTerm& stack = WATSON_CRICK_STACKS[4 * previous + base];
         enthalpyTenths += stack.enthalpy;
         entropyTenths += stack.entropy;
         previous = base;
@@ -100,9 +65,7 @@ double meltingTemperature(std::string_view oligo, const TmConditions& conditions
     const double enthalpy = enthalpyTenths * 100.0;  // cal/mol
     double entropy = entropyTenths / 10.0;           // cal/(K mol)
 
-    double sodiumMilliMolar = conditions.monovalentMilliMolar;
-    const double freeDivalent = conditions.divalentMilliMolar - conditions.dntpMilliMolar;
-    if (freeDivalent > 0.0) sodiumMilliMolar += DIVALENT_FACTOR * std::sqrt(freeDivalent);
+    const double sodiumMilliMolar = sodiumEquivalentMilliMolar(conditions);
     if (length > 1) {
         entropy += SALT_ENTROPY_FACTOR * static_cast<double>(length - 1) * std::log(sodiumMilliMolar / 1000.0);
     }
