@@ -143,6 +143,7 @@ struct Rules {
     double gcMin = 30, gcMax = 70;
     bool gcClamp = true;
     int maxRun = 4;
+    double maxDimerDeltaG = -9, maxHairpinTm = 45;
 };
 
 struct Conditions {
@@ -174,6 +175,8 @@ std::vector<std::string> optionsOf(const Rules& r, const Conditions& c) {
     add(r.gcMin != dr.gcMin || r.gcMax != dr.gcMax, "--gc", number(r.gcMin) + ":" + number(r.gcMax));
     add(!r.gcClamp, "--no-gc-clamp", "");
     add(r.maxRun != dr.maxRun, "--max-run", std::to_string(r.maxRun));
+    add(r.maxDimerDeltaG != dr.maxDimerDeltaG, "--max-dimer-dg", number(r.maxDimerDeltaG));
+    add(r.maxHairpinTm != dr.maxHairpinTm, "--max-hairpin-tm", number(r.maxHairpinTm));
     add(c.monovalent != dc.monovalent, "--monovalent", number(c.monovalent));
     add(c.divalent != dc.divalent, "--divalent", number(c.divalent));
     add(c.dntp != dc.dntp, "--dntp", number(c.dntp));
@@ -346,7 +349,7 @@ bool toolInstalled(const char* tool) {
 class PairOutputsTest : public ::testing::TestWithParam<PairCase> {};
 
 // Rules under which more of the primers get a pair.
-const Rules kRelaxed{.tmMin = 50, .threePrimePlain = 1};
+const Rules kRelaxed{.tmMin = 50, .threePrimePlain = 1, .maxHairpinTm = 60};
 
 // ---- 1. The BED rows, the reference and the pairs file agree ----
 
@@ -722,7 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 .gcMin = 20,
                                 .gcMax = 80,
                                 .gcClamp = false,
-                                .maxRun = 6},
+                                .maxRun = 6,
+                                // Its windows hold palindromes (gacgtc) that fold.
+                                .maxDimerDeltaG = -15,
+                                .maxHairpinTm = 75},
                                {},
                                1},
                       // No pair: a BED file of its comment and an empty reference.
