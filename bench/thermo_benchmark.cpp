@@ -17,8 +17,12 @@
 #include "search/worker_pool.hpp"
 #include "thermo/ntthal.hpp"
 #include "vorne/thermo.hpp"
+#include "thermo/plain_oligos.hpp"
 
 namespace {
+
+using vorne::testing_oligos::randomOligo;
+using vorne::testing_oligos::reverseComplement;
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,13 +45,6 @@ std::vector<vorne::BaseMask> randomDegenerate(std::mt19937& rng, int length, int
         masks[at] = code;
     }
     return masks;
-}
-
-std::string randomOligo(std::mt19937& rng, int length) {
-    static const char B[] = "acgt";
-    std::string s;
-    for (int k = 0; k < length; ++k) s.push_back(B[rng() % 4]);
-    return s;
 }
 
 }  // namespace

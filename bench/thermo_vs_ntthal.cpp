@@ -19,8 +19,12 @@
 
 #include "thermo/ntthal.hpp"
 #include "vorne/thermo.hpp"
+#include "thermo/plain_oligos.hpp"
 
 namespace {
+
+using vorne::testing_oligos::randomOligo;
+using vorne::testing_oligos::reverseComplement;
 
 using vorne::testing_ntthal::NtthalResult;
 
@@ -29,12 +33,6 @@ struct Case {
     std::string mode;    // ANY, END1, HAIRPIN
     std::string s1, s2;
 };
-
-std::string reverseComplement(const std::string& s) {
-    std::string r(s.rbegin(), s.rend());
-    for (char& c : r) c = c == 'a' ? 't' : c == 'c' ? 'g' : c == 'g' ? 'c' : 'a';
-    return r;
-}
 
 std::vector<std::string> readFasta(const std::string& path) {
     std::vector<std::string> out;
@@ -54,13 +52,6 @@ std::vector<std::string> readFasta(const std::string& path) {
 }
 
 bool plain(const std::string& s) { return s.find_first_not_of("acgt") == std::string::npos; }
-
-std::string randomOligo(std::mt19937& rng, int length) {
-    static const char B[] = "acgt";
-    std::string s;
-    for (int k = 0; k < length; ++k) s.push_back(B[rng() % 4]);
-    return s;
-}
 
 void mutate(std::mt19937& rng, std::string& s, int count) {
     static const char B[] = "acgt";

@@ -10,9 +10,13 @@
 
 #include "thermo/ntthal.hpp"
 #include "vorne/thermo.hpp"
+#include "thermo/plain_oligos.hpp"
 
 namespace vorne {
 namespace {
+
+using testing_oligos::randomOligo;
+using testing_oligos::reverseComplement;
 
 using testing_ntthal::findNtthal;
 using testing_ntthal::runNtthal;
@@ -79,19 +83,6 @@ TEST(ThermoNtthal, PinnedCasesAgree) {
             EXPECT_NEAR(r.tm, c.tm, 0.01) << c.s1;
         }
     }
-}
-
-std::string reverseComplement(const std::string& s) {
-    std::string r(s.rbegin(), s.rend());
-    for (char& c : r) c = c == 'a' ? 't' : c == 'c' ? 'g' : c == 'g' ? 'c' : 'a';
-    return r;
-}
-
-std::string randomOligo(std::mt19937& rng, int length) {
-    static const char B[] = "acgt";
-    std::string s;
-    for (int k = 0; k < length; ++k) s.push_back(B[rng() % 4]);
-    return s;
 }
 
 // ntthal live on 50 random oligos: 3' dimers with part of the first oligo's

@@ -10,22 +10,13 @@
 
 #include "oligos/melting.hpp"
 #include "thermo/alignment.hpp"
+#include "thermo/plain_oligos.hpp"
 
 namespace vorne {
 namespace {
 
-std::string reverseComplement(const std::string& s) {
-    std::string r(s.rbegin(), s.rend());
-    for (char& c : r) c = c == 'a' ? 't' : c == 'c' ? 'g' : c == 'g' ? 'c' : 'a';
-    return r;
-}
-
-std::string randomOligo(std::mt19937& rng, int length) {
-    static const char B[] = "acgt";
-    std::string s;
-    for (int k = 0; k < length; ++k) s.push_back(B[rng() % 4]);
-    return s;
-}
+using testing_oligos::randomOligo;
+using testing_oligos::reverseComplement;
 
 // The letters of a structure line, lower case, without spacing.
 std::string basesOf(const std::string& line) {
