@@ -45,6 +45,8 @@ constexpr const char* CHECK_HELP_TEXT =
     "                          share a base (default: when each of its bases is one\n"
     "                          the primer letter allows, so an n matches only an n)\n"
     "      --summary FILE      also write the per-pair summary to FILE (TSV)\n"
+    "      --html FILE         also write a page of the check for a browser: each\n"
+    "                          pair's coverage, the sequences without a product\n"
     "      --progress          show a status line on standard error even when it\n"
     "                          is not a terminal\n"
     "  --                      end of the options\n"
@@ -94,6 +96,7 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
     addValued("--three-prime", threePrimeText);
     addValued("--product", productText);
     addValued("--summary", options.summaryFile);
+    addValued("--html", options.htmlFile);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -144,8 +147,10 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
     if (app.count("--product") > 0 && !parseProductRange(productText, options.rules.productMin, options.rules.productMax))
         return checkOptionError("--product takes MIN:MAX, whole numbers with 1 <= MIN <= MAX <= 1000000000, not '" +
                                 productText + "'");
-    if (app.count("--summary") > 0 && options.summaryFile.empty())
-        return checkOptionError("--summary takes a file name");
+    for (const char* fileOption : {"--summary", "--html"}) {
+        if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
+            return checkOptionError(std::string(fileOption) + " takes a file name");
+    }
     if (files.size() != 3) {
         showMessage(TITLE_CHECK_COMMAND_LINE, MSG_CHECK_USAGE);
         return CheckOptionsOutcome::ExitUsage;

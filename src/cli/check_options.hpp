@@ -13,6 +13,7 @@ struct CheckOptions {
     std::string sequencesFile;
     std::string outputFile;
     std::string summaryFile;        // empty: none
+    std::string htmlFile;           // the page of the check; empty: none
     CheckRules rules;
     int32_t threads = 1;            // parseCheckOptions: one per CPU the process may run on
     bool progress = false;          // status line even when standard error is no terminal

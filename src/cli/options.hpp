@@ -33,6 +33,9 @@ struct RunOptions {
     std::string bedFile;
     std::string referenceFile;
     PairRules pairRules;
+    // The HTML page of the run (empty: not written); it shows the pairs, so
+    // they are designed whenever it is asked for.
+    std::string htmlFile;
     // Thorough search: after the depth-first search, restarts look for fewer
     // primers until the budget (60 s unless --max-time or --restarts says
     // otherwise) is spent or the set meets the lower bound.

@@ -22,6 +22,7 @@
 #include "vorne/oligos.hpp"
 #include "vorne/outputs.hpp"
 #include "vorne/pairs.hpp"
+#include "vorne/report.hpp"
 #include "vorne/sequences.hpp"
 
 namespace vorne {
@@ -84,6 +85,8 @@ std::vector<RunFile> runFiles(const CommandLine& fields, const RunOptions& optio
     if (!options.referenceFile.empty())
         files.push_back({NAME_REFERENCE_FILE, options.referenceFile, MSG_REFERENCE_NOT_OPENED,
                          MSG_REFERENCE_NOT_WRITTEN});
+    if (!options.htmlFile.empty())
+        files.push_back({NAME_HTML_FILE, options.htmlFile, MSG_HTML_NOT_OPENED, MSG_HTML_NOT_WRITTEN});
     if (!options.oligosFile.empty())
         files.push_back({NAME_OLIGOS_FILE, options.oligosFile, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN});
     return files;
@@ -270,7 +273,8 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             details.threads = result.threadsStarted;
             searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result, details)});
         }
-        if (!options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty()) {
+        if (!options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty() ||
+            !options.htmlFile.empty()) {
             const std::vector<PrimerPairDesign> pairs =
                 designPairs(sequences, result, options.pairRules, tmConditions(options), result.threadsStarted);
             if (!options.pairsFile.empty()) searchOutputs.push_back({options.pairsFile, formatPairs(pairs)});
@@ -279,6 +283,15 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
                     {options.bedFile, formatPrimerBed(pairs, sequences, "vorne", bedComment(fields, options))});
             if (!options.referenceFile.empty())
                 searchOutputs.push_back({options.referenceFile, formatPairReference(pairs, sequences)});
+            if (!options.htmlFile.empty()) {
+                DesignPageRun page;
+                page.inputFile = fields.input_file;
+                page.programVersion = VORNE_VERSION_TEXT;
+                page.maxMilliseconds = options.maxMilliseconds;
+                page.conditions = tmConditions(options);
+                page.pairRules = options.pairRules;
+                searchOutputs.push_back({options.htmlFile, formatDesignPage(sequences, result, pairs, page)});
+            }
         }
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_OUTPUT_MEMORY);
