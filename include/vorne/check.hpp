@@ -120,6 +120,10 @@ struct PairCheck {
     OligoSite reverse;
 };
 
+// Whether the check counts the pair as amplifying the sequence: a product,
+// or for a single oligo a site.
+bool amplifies(const PairCheck& check, const PrimerPair& pair);
+
 struct SequenceCheck {
     int64_t index = 0;            // from 0, in file order
     std::string id;               // the first word of the header

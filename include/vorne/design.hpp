@@ -89,6 +89,16 @@ struct DesignedPrimer {
     std::vector<uint8_t> breaks;
 };
 
+// A point of the thorough search's history: a set with fewer primers than
+// any before it, found once `restarts` restarts were counted (0: the
+// depth-first search's set), `elapsedMilliseconds` after the design began
+// (the end of the batch of restarts that found it).
+struct ThoroughImprovement {
+    int64_t restarts = 0;
+    uint32_t elapsedMilliseconds = 0;
+    int32_t primers = 0;
+};
+
 // The thorough search's account. Bounds are 0 where not computed.
 struct ThoroughReport {
     bool boundComputed = false;     // false when the budget ended the depth-first part
@@ -99,6 +109,9 @@ struct ThoroughReport {
     bool provenOptimal = false;     // the set has as many primers as the bound
     int64_t restarts = 0;
     std::vector<int32_t> conflictingSequences;  // the pairwise bound's sequences, from 0
+    // The depth-first set, then each set with fewer primers in the order found
+    // (one point per primer count at most); empty when the bound was not computed.
+    std::vector<ThoroughImprovement> improvements;
 };
 
 struct DesignResult {

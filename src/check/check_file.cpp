@@ -53,11 +53,11 @@ CheckOutcome outcomeOf(FastaStatus status) {
     }
 }
 
+}  // namespace
+
 bool amplifies(const PairCheck& check, const PrimerPair& pair) {
     return pair.reverse.empty() ? check.forward.found : check.product;
 }
-
-}  // namespace
 
 CheckSummary checkSequenceFile(const PrimerSet& set, const std::string& path, const CheckSettings& settings,
                                const std::function<bool(const SequenceCheck&)>& each) {

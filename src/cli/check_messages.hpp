@@ -48,6 +48,7 @@ inline constexpr const char* MSG_CHECK_NOT_WRITTEN = "Cannot write the %s: %s";
 inline constexpr const char* NAME_CHECK_OUTPUT = "output file";
 inline constexpr const char* NAME_CHECK_SUMMARY = "summary file";
 inline constexpr const char* NAME_CHECK_DIMERS = "dimers file";
+inline constexpr const char* NAME_CHECK_HTML = "HTML file";
 inline constexpr const char* NAME_CHECK_PRIMERS = "primer file";
 inline constexpr const char* NAME_CHECK_SEQUENCES = "sequence file";
 

@@ -51,6 +51,8 @@ constexpr const char* CHECK_HELP_TEXT =
     "                          (TSV; 50 mM Na+, 1.5 mM Mg2+, 0.6 mM dNTPs, 250 nM)\n"
     "      --max-dimer-dg DG   kcal/mol at 37 C, -100 to 0 (default -9)\n"
     "      --max-hairpin-tm C  degrees C, 0 to 150 (default 45)\n"
+    "      --html FILE         also write a page of the check for a browser: each\n"
+    "                          pair's coverage, the sequences without a product\n"
     "      --progress          show a status line on standard error even when it\n"
     "                          is not a terminal\n"
     "  --                      end of the options\n"
@@ -105,6 +107,7 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
     addValued("--dimers", options.dimersFile);
     addValued("--max-dimer-dg", maxDimerText);
     addValued("--max-hairpin-tm", maxHairpinText);
+    addValued("--html", options.htmlFile);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& error) {
@@ -155,9 +158,10 @@ CheckOptionsOutcome parseCheckOptions(int argc, const char* const* argv, CheckOp
     if (app.count("--product") > 0 && !parseProductRange(productText, options.rules.productMin, options.rules.productMax))
         return checkOptionError("--product takes MIN:MAX, whole numbers with 1 <= MIN <= MAX <= 1000000000, not '" +
                                 productText + "'");
-    if (app.count("--summary") > 0 && options.summaryFile.empty())
-        return checkOptionError("--summary takes a file name");
-    if (app.count("--dimers") > 0 && options.dimersFile.empty()) return checkOptionError("--dimers takes a file name");
+    for (const char* fileOption : {"--summary", "--html", "--dimers"}) {
+        if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
+            return checkOptionError(std::string(fileOption) + " takes a file name");
+    }
     for (const char* rule : {"--max-dimer-dg", "--max-hairpin-tm"}) {
         if (app.count(rule) > 0 && options.dimersFile.empty())
             return checkOptionError(std::string(rule) + " needs --dimers");

@@ -16,6 +16,7 @@ struct CheckOptions {
     std::string dimersFile;         // empty: none; else the set's 3' dimers and hairpins
     double maxDimerDeltaG = -9.0;   // kcal/mol at 37 C
     double maxHairpinTm = 45.0;     // degrees C
+    std::string htmlFile;           // the page of the check; empty: none
     CheckRules rules;
     int32_t threads = 1;            // parseCheckOptions: one per CPU the process may run on
     bool progress = false;          // status line even when standard error is no terminal

@@ -15,6 +15,7 @@
 #include "util/clock.hpp"
 #include "vorne/dimers.hpp"
 #include "vorne/outputs.hpp"
+#include "vorne/report.hpp"
 
 namespace vorne {
 
@@ -167,17 +168,19 @@ const char* signalText(int number) {
 }
 
 // The outputs of one check, opened before it starts and committed together
-// only after it is complete.
+// only after it is complete: the rows first, then the summary, the page and
+// the dimers.
+enum class CheckFile { Rows, Summary, Page, Dimers };
+struct CheckOutput {
+    CheckFile kind;
+    const char* name;
+    std::string path;
+    PendingOutput pending;
+};
 struct CheckOutputs {
-    PendingOutput rows;
-    PendingOutput summary;
-    PendingOutput dimers;
-    bool withSummary = false;
-    bool withDimers = false;
+    std::vector<CheckOutput> files;
     ~CheckOutputs() {
-        discardOutput(rows);
-        discardOutput(summary);
-        discardOutput(dimers);
+        for (CheckOutput& file : files) discardOutput(file.pending);
     }
 };
 
@@ -192,6 +195,14 @@ std::vector<NamedOligo> setOligos(const PrimerSet& set) {
     return oligos;
 }
 
+std::string dimersText(const PrimerSet& set, const CheckOptions& options) {
+    InteractionRules rules;
+    rules.maxDimerDeltaG = options.maxDimerDeltaG;
+    rules.maxHairpinTm = options.maxHairpinTm;
+    const std::vector<NamedOligo> oligos = setOligos(set);
+    return formatInteractions(oligos, findInteractions(oligos, rules, options.threads));
+}
+
 void showOutputFailure(const char* name, const std::string& path, OutputResult result) {
     showMessage(TITLE_CHECK_OUTPUT,
                 formatted(result == OutputResult::NotOpened ? MSG_CHECK_NOT_OPENED : MSG_CHECK_NOT_WRITTEN, name, path));
@@ -202,6 +213,7 @@ int runCheckFiles(const CheckOptions& options) {
                                  {NAME_CHECK_SEQUENCES, options.sequencesFile},
                                  {NAME_CHECK_OUTPUT, options.outputFile}};
     if (!options.summaryFile.empty()) files.push_back({NAME_CHECK_SUMMARY, options.summaryFile});
+    if (!options.htmlFile.empty()) files.push_back({NAME_CHECK_HTML, options.htmlFile});
     if (!options.dimersFile.empty()) files.push_back({NAME_CHECK_DIMERS, options.dimersFile});
     if (const std::string shared = sameFileText(files); !shared.empty()) {
         showMessage(TITLE_CHECK_COMMAND_LINE, shared);
@@ -219,32 +231,23 @@ int runCheckFiles(const CheckOptions& options) {
     }
     const PrimerSet& set = read.set;
 
+    // Every output is opened before the check starts, so that a long check
+    // never ends in a file that cannot be written.
     CheckOutputs outputs;
-    outputs.withSummary = !options.summaryFile.empty();
-    if (const OutputResult opened = beginOutput(options.outputFile, outputs.rows); opened != OutputResult::Written) {
-        showOutputFailure(NAME_CHECK_OUTPUT, options.outputFile, opened);
-        return EXIT_RUN_FAILURE;
-    }
-    if (outputs.withSummary) {
-        if (const OutputResult opened = beginOutput(options.summaryFile, outputs.summary);
-            opened != OutputResult::Written) {
-            showOutputFailure(NAME_CHECK_SUMMARY, options.summaryFile, opened);
+    outputs.files.reserve(4);
+    outputs.files.push_back({CheckFile::Rows, NAME_CHECK_OUTPUT, options.outputFile, {}});
+    if (!options.summaryFile.empty())
+        outputs.files.push_back({CheckFile::Summary, NAME_CHECK_SUMMARY, options.summaryFile, {}});
+    if (!options.htmlFile.empty()) outputs.files.push_back({CheckFile::Page, NAME_CHECK_HTML, options.htmlFile, {}});
+    if (!options.dimersFile.empty())
+        outputs.files.push_back({CheckFile::Dimers, NAME_CHECK_DIMERS, options.dimersFile, {}});
+    for (CheckOutput& file : outputs.files) {
+        if (const OutputResult opened = beginOutput(file.path, file.pending); opened != OutputResult::Written) {
+            showOutputFailure(file.name, file.path, opened);
             return EXIT_RUN_FAILURE;
         }
     }
-    outputs.withDimers = !options.dimersFile.empty();
-    if (outputs.withDimers) {
-        if (const OutputResult opened = beginOutput(options.dimersFile, outputs.dimers);
-            opened != OutputResult::Written) {
-            showOutputFailure(NAME_CHECK_DIMERS, options.dimersFile, opened);
-            return EXIT_RUN_FAILURE;
-        }
-        InteractionRules rules;
-        rules.maxDimerDeltaG = options.maxDimerDeltaG;
-        rules.maxHairpinTm = options.maxHairpinTm;
-        const std::vector<NamedOligo> oligos = setOligos(set);
-        appendOutput(outputs.dimers, formatInteractions(oligos, findInteractions(oligos, rules, options.threads)));
-    }
+    PendingOutput& rowsOutput = outputs.files.front().pending;
 
     static StopSignals signals;
     signals.stop.store(false);
@@ -275,14 +278,18 @@ int runCheckFiles(const CheckOptions& options) {
         };
     }
 
-    appendOutput(outputs.rows, set.format == PrimerSetFormat::Oligos ? OLIGO_HEADER : PAIR_HEADER);
+    appendOutput(rowsOutput, set.format == PrimerSetFormat::Oligos ? OLIGO_HEADER : PAIR_HEADER);
     std::string rows;
+    UnamplifiedSequences unamplified;
+    const bool withHtml = !options.htmlFile.empty();
     const CheckSummary summary = checkSequenceFile(set, options.sequencesFile, settings, [&](const SequenceCheck& check) {
         rows.clear();
         appendRows(rows, set, check);
-        appendOutput(outputs.rows, rows);
-        return !outputs.rows.failed;
+        appendOutput(rowsOutput, rows);
+        if (withHtml) noteUnamplified(unamplified, set, check);
+        return !rowsOutput.failed;
     });
+    const uint32_t checkMilliseconds = tickCount() - started;
     // A log gets the final figures too, however short the check was.
     if (options.progress && !terminal && summary.outcome == CheckOutcome::Done)
         progressLine.showText(progressText(summary.sequences, summary.letters, tickCount() - started));
@@ -316,37 +323,31 @@ int runCheckFiles(const CheckOptions& options) {
     }
 
     const std::string summaryTable = summaryText(set, summary);
-    if (outputs.withSummary) appendOutput(outputs.summary, summaryTable);
-    // Both are finished before either replaces its file.
-    if (const OutputResult done = finishOutput(outputs.rows); done != OutputResult::Written) {
-        showOutputFailure(NAME_CHECK_OUTPUT, options.outputFile, done);
-        return EXIT_RUN_FAILURE;
+    for (CheckOutput& file : outputs.files) {
+        if (file.kind == CheckFile::Summary) {
+            appendOutput(file.pending, summaryTable);
+        } else if (file.kind == CheckFile::Page) {
+            CheckPageRun page;
+            page.primersFile = options.primersFile;
+            page.sequencesFile = options.sequencesFile;
+            page.programVersion = CHECK_VERSION_TEXT;
+            page.rules = options.rules;
+            page.elapsedMilliseconds = checkMilliseconds;
+            appendOutput(file.pending, formatCheckPage(set, summary, unamplified, page));
+        } else if (file.kind == CheckFile::Dimers) {
+            appendOutput(file.pending, dimersText(set, options));
+        }
     }
-    if (outputs.withSummary) {
-        if (const OutputResult done = finishOutput(outputs.summary); done != OutputResult::Written) {
-            showOutputFailure(NAME_CHECK_SUMMARY, options.summaryFile, done);
+    // All are finished before any replaces its file.
+    for (CheckOutput& file : outputs.files) {
+        if (const OutputResult done = finishOutput(file.pending); done != OutputResult::Written) {
+            showOutputFailure(file.name, file.path, done);
             return EXIT_RUN_FAILURE;
         }
     }
-    if (outputs.withDimers) {
-        if (const OutputResult done = finishOutput(outputs.dimers); done != OutputResult::Written) {
-            showOutputFailure(NAME_CHECK_DIMERS, options.dimersFile, done);
-            return EXIT_RUN_FAILURE;
-        }
-    }
-    if (const OutputResult done = commitOutput(outputs.rows); done != OutputResult::Written) {
-        showOutputFailure(NAME_CHECK_OUTPUT, options.outputFile, done);
-        return EXIT_RUN_FAILURE;
-    }
-    if (outputs.withSummary) {
-        if (const OutputResult done = commitOutput(outputs.summary); done != OutputResult::Written) {
-            showOutputFailure(NAME_CHECK_SUMMARY, options.summaryFile, done);
-            return EXIT_RUN_FAILURE;
-        }
-    }
-    if (outputs.withDimers) {
-        if (const OutputResult done = commitOutput(outputs.dimers); done != OutputResult::Written) {
-            showOutputFailure(NAME_CHECK_DIMERS, options.dimersFile, done);
+    for (CheckOutput& file : outputs.files) {
+        if (const OutputResult done = commitOutput(file.pending); done != OutputResult::Written) {
+            showOutputFailure(file.name, file.path, done);
             return EXIT_RUN_FAILURE;
         }
     }

@@ -58,6 +58,8 @@ inline constexpr const char* MSG_REFERENCE_NOT_OPENED = "Cannot open the referen
 inline constexpr const char* MSG_REFERENCE_NOT_WRITTEN = "Cannot write the reference file";
 inline constexpr const char* MSG_DIMERS_NOT_OPENED = "Cannot open the dimers file for writing";
 inline constexpr const char* MSG_DIMERS_NOT_WRITTEN = "Cannot write the dimers file";
+inline constexpr const char* MSG_HTML_NOT_OPENED = "Cannot open the HTML file for writing";
+inline constexpr const char* MSG_HTML_NOT_WRITTEN = "Cannot write the HTML file";
 inline constexpr const char* MSG_OLIGOS_NOT_OPENED = "Cannot open the oligos file for writing";
 inline constexpr const char* MSG_OLIGOS_NOT_WRITTEN = "Cannot write the oligos file";
 
@@ -92,6 +94,7 @@ inline constexpr const char* NAME_PAIRS_FILE = "pairs file";
 inline constexpr const char* NAME_BED_FILE = "primer BED file";
 inline constexpr const char* NAME_REFERENCE_FILE = "reference file";
 inline constexpr const char* NAME_DIMERS_FILE = "dimers file";
+inline constexpr const char* NAME_HTML_FILE = "HTML file";
 
 inline constexpr const char* MSG_OLIGOS_SKIPPED =
     "Interrupted while the oligos were computed; the report is written, the oligos file is left as it was";

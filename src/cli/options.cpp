@@ -54,6 +54,8 @@ constexpr const char* HELP_TEXT =
     "      --bed FILE          also write the pairs as a primer BED file\n"
     "      --reference FILE    also write the sequences the primer BED file names\n"
     "                          (FASTA)\n"
+    "      --html FILE         also write a page of the run for a browser: the\n"
+    "                          primers along their positions, windows and pairs\n"
     "      --amplicon MIN:MAX  product length in every sequence of the primer\n"
     "                          (default 100:1000)\n"
     "      --tm MIN:MAX        each oligo's mean Tm over its variants, degrees C;\n"
@@ -106,11 +108,11 @@ OptionsOutcome pairOptions(const CLI::App& app, RunOptions& options, bool gcClam
                            const PairRuleTexts& texts) {
     PairRules& rules = options.pairRules;
     const bool pairOutput = !options.pairsFile.empty() || !options.bedFile.empty() ||
-                            !options.referenceFile.empty() || !options.dimersFile.empty();
+                            !options.referenceFile.empty() || !options.dimersFile.empty() || !options.htmlFile.empty();
     for (const char* rule : {"--amplicon", "--tm", "--tm-difference", "--three-prime-plain", "--gc", "--gc-clamp",
                              "--no-gc-clamp", "--max-run", "--max-dimer-dg", "--max-hairpin-tm", "--pools"}) {
         if (app.count(rule) > 0 && !pairOutput)
-            return optionError(std::string(rule) + " needs --pairs, --bed, --reference or --dimers");
+            return optionError(std::string(rule) + " needs --pairs, --bed, --reference, --dimers or --html");
     }
     if (gcClamp && noGcClamp) return optionError("--gc-clamp and --no-gc-clamp cannot both be given");
     rules.gcClamp = !noGcClamp;
@@ -221,6 +223,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
     addValued("--pairs", options.pairsFile);
     addValued("--bed", options.bedFile);
     addValued("--reference", options.referenceFile);
+    addValued("--html", options.htmlFile);
     addValued("--amplicon", ampliconText);
     addValued("--tm", tmText);
     addValued("--tm-difference", tmDifferenceText);
@@ -296,7 +299,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, RunOptions& optio
         options.maxMilliseconds = THOROUGH_DEFAULT_MILLISECONDS;
         options.maxTimeText = std::to_string(THOROUGH_DEFAULT_MILLISECONDS / 1000);
     }
-    for (const char* fileOption : {"--details", "--oligos", "--pairs", "--bed", "--reference", "--dimers"}) {
+    for (const char* fileOption : {"--details", "--oligos", "--pairs", "--bed", "--reference", "--dimers", "--html"}) {
         if (app.count(fileOption) > 0 && app[fileOption]->as<std::string>().empty())
             return optionError(std::string(fileOption) + " takes a file name");
     }

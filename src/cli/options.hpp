@@ -35,6 +35,9 @@ struct RunOptions {
     std::string dimersFile;            // every 3' dimer and hairpin beyond the thresholds
     int32_t pools = 1;                 // multiplex pools at most
     PairRules pairRules;
+    // The HTML page of the run (empty: not written); it shows the pairs, so
+    // they are designed whenever it is asked for.
+    std::string htmlFile;
     // Thorough search: after the depth-first search, restarts look for fewer
     // primers until the budget (60 s unless --max-time or --restarts says
     // otherwise) is spent or the set meets the lower bound.

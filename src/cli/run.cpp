@@ -23,6 +23,7 @@
 #include "vorne/outputs.hpp"
 #include "vorne/dimers.hpp"
 #include "vorne/pairs.hpp"
+#include "vorne/report.hpp"
 #include "vorne/sequences.hpp"
 
 namespace vorne {
@@ -87,6 +88,8 @@ std::vector<RunFile> runFiles(const CommandLine& fields, const RunOptions& optio
                          MSG_REFERENCE_NOT_WRITTEN});
     if (!options.dimersFile.empty())
         files.push_back({NAME_DIMERS_FILE, options.dimersFile, MSG_DIMERS_NOT_OPENED, MSG_DIMERS_NOT_WRITTEN});
+    if (!options.htmlFile.empty())
+        files.push_back({NAME_HTML_FILE, options.htmlFile, MSG_HTML_NOT_OPENED, MSG_HTML_NOT_WRITTEN});
     if (!options.oligosFile.empty())
         files.push_back({NAME_OLIGOS_FILE, options.oligosFile, MSG_OLIGOS_NOT_OPENED, MSG_OLIGOS_NOT_WRITTEN});
     return files;
@@ -291,7 +294,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             searchOutputs.push_back({options.detailsFile, formatDetails(sequences, result, details)});
         }
         if (!options.pairsFile.empty() || !options.bedFile.empty() || !options.referenceFile.empty() ||
-            !options.dimersFile.empty()) {
+            !options.dimersFile.empty() || !options.htmlFile.empty()) {
             std::vector<PrimerPairDesign> pairs =
                 designPairs(sequences, result, options.pairRules, tmConditions(options), result.threadsStarted);
             // Interactions only where pools or the dimers file need them.
@@ -318,6 +321,15 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             if (!options.referenceFile.empty())
                 searchOutputs.push_back({options.referenceFile, formatPairReference(pairs, sequences)});
             if (!options.dimersFile.empty()) searchOutputs.push_back({options.dimersFile, std::move(dimersText)});
+            if (!options.htmlFile.empty()) {
+                DesignPageRun page;
+                page.inputFile = fields.input_file;
+                page.programVersion = VORNE_VERSION_TEXT;
+                page.maxMilliseconds = options.maxMilliseconds;
+                page.conditions = tmConditions(options);
+                page.pairRules = options.pairRules;
+                searchOutputs.push_back({options.htmlFile, formatDesignPage(sequences, result, pairs, page)});
+            }
         }
     } catch (const std::bad_alloc&) {
         showMessage(TITLE_MEMORY, MSG_OUTPUT_MEMORY);

@@ -42,6 +42,7 @@ ThoroughReport publicReport(const ThoroughSearchReport& report) {
     out.provenOptimal = report.provenOptimal;
     out.restarts = report.restarts;
     out.conflictingSequences = report.clique;
+    out.improvements = report.improvements;
     return out;
 }
 

@@ -307,6 +307,8 @@ ThoroughSearchReport improvePrimerSet(ProfileStore& store, const ThoroughSetting
                                 uint32_t progressIntervalMilliseconds) {
     ThoroughSearchReport report;
     report.depthFirstPrimerCount = store.bestPrimerCount;
+    // Only the primer count is kept per point: a history costs nothing.
+    report.improvements.push_back({0, tickCount() - deadline.start, report.depthFirstPrimerCount});
     const PrimerSet depthFirst = primerSetFromBest(store);
     PrimerSet incumbent = depthFirst;
     int64_t incumbentUnevenness = unevenness(incumbent);
@@ -354,12 +356,16 @@ ThoroughSearchReport improvePrimerSet(ProfileStore& store, const ThoroughSetting
             // highest score; the first of equals.
             const int64_t uneven = unevenness(result.set);
             const double score = totalScore(result.set);
-            if (result.set.size() < incumbent.size() ||
+            const bool fewer = result.set.size() < incumbent.size();
+            if (fewer ||
                 (result.set.size() == incumbent.size() &&
                  (uneven > incumbentUnevenness || (uneven == incumbentUnevenness && score > incumbentScore)))) {
                 incumbent = std::move(result.set);
                 incumbentUnevenness = uneven;
                 incumbentScore = score;
+                if (fewer)
+                    report.improvements.push_back(
+                        {report.restarts, tickCount() - deadline.start, static_cast<int32_t>(incumbent.size())});
             }
             if (static_cast<int32_t>(incumbent.size()) <= report.lowerBound) break;
         }

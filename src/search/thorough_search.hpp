@@ -74,6 +74,8 @@ struct ThoroughSearchReport {
     bool provenOptimal = false;        // primerCount equals lowerBound
     int64_t restarts = 0;              // completed and counted
     std::vector<int32_t> clique;       // sequences that pairwise cannot share a primer
+    // The depth-first set, then every set with fewer primers than all before it.
+    std::vector<ThoroughImprovement> improvements;
     PrimerSet primers;                 // the result, as stored, with the order of placement
     SearchOutcome outcome = SearchOutcome::Complete;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -72,8 +73,19 @@ protected:
 };
 
 TEST_F(CheckCli, PairsOnRealSequences) {
-    const RunResult r = run({"-t", "3", "--summary", "summary.tsv", "pairs.tsv", "ha.fa", "out.tsv"});
+    const RunResult r =
+        run({"-t", "3", "--summary", "summary.tsv", "--html", "check.html", "pairs.tsv", "ha.fa", "out.tsv"});
     ASSERT_EQ(r.status, 0) << r.standardError;
+    // The page, written with the others: a bar per pair and one for the set,
+    // and no sequence without a product.
+    const std::string page = readFile(dir_.work() / "check.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<td>ha1</td><td class=\"num\">40</td><td class=\"num\">40</td><td class=\"num\">100.00</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<td>ha1_mm</td><td class=\"num\">0</td>"), std::string::npos);
+    EXPECT_NE(page.find("Every sequence has a product of some pair."), std::string::npos);
+    EXPECT_EQ(filesIn(dir_.work()), (std::set<std::string>{"check.html", "ha.fa", "out.tsv", "pairs.tsv", "primer.bed",
+                                                            "summary.tsv"}));
     const std::string summary =
         "pair\tamplified\tsequences\tpercent\nha1\t40\t40\t100.00\nha1_mm\t0\t40\t0.00\nany pair\t40\t40\t100.00\n";
     EXPECT_EQ(r.standardError, summary);
@@ -216,9 +228,20 @@ TEST_F(CheckCli, RefusalsLeaveEveryFileAsItWas) {
          "VORNE-CHECK Output file: Cannot open the output file for writing: nofolder/out.tsv\n"},
         {{"--summary", "nofolder/s.tsv", "pairs.tsv", "ha.fa", "old.tsv"}, 1,
          "VORNE-CHECK Output file: Cannot open the summary file for writing: nofolder/s.tsv\n"},
+        {{"--html", "old.tsv", "pairs.tsv", "ha.fa", "old.tsv"}, 2,
+         "VORNE-CHECK Command line: The HTML file and the output file are the same file: old.tsv\n"},
+        {{"--summary", "s.tsv", "--html", "s.tsv", "pairs.tsv", "ha.fa", "old.tsv"}, 2,
+         "VORNE-CHECK Command line: The HTML file and the summary file are the same file: s.tsv\n"},
+        {{"--html", "", "pairs.tsv", "ha.fa", "old.tsv"}, 2,
+         "VORNE-CHECK Command line: --html takes a file name (see vorne-check --help)\n"},
+        {{"--html", "nofolder/p.html", "pairs.tsv", "ha.fa", "old.tsv"}, 1,
+         "VORNE-CHECK Output file: Cannot open the HTML file for writing: nofolder/p.html\n"},
+        {{"--summary", "s.tsv", "--html", "/dev/full", "pairs.tsv", "ha.fa", "old.tsv"}, 1,
+         "VORNE-CHECK Output file: Cannot write the HTML file: /dev/full\n"},
     };
     const std::set<std::string> before = filesIn(dir_.work());
     for (const Case& c : cases) {
+        if (std::find(c.args.begin(), c.args.end(), "/dev/full") != c.args.end() && !fs::exists("/dev/full")) continue;
         const RunResult r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.front();
         EXPECT_EQ(r.standardError, c.message);
@@ -232,6 +255,7 @@ TEST_F(CheckCli, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.standardOutput.find("Usage: vorne-check [OPTIONS] PRIMERS SEQUENCES OUTPUT"), std::string::npos);
     EXPECT_NE(help.standardOutput.find("the gap characters - and . are dropped"), std::string::npos);
+    EXPECT_NE(help.standardOutput.find("--html FILE"), std::string::npos);
     const RunResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.standardOutput, "vorne-check 0.1.0\n");

@@ -32,7 +32,7 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.standardOutput.rfind("Usage: vorne [OPTIONS] [--] input_file l_min d_max output_file\n", 0), 0u);
     for (const char* option : {"--threads", "--progress", "--max-time", "--details", "--search", "--seed", "--restarts",
-                               "--oligos-per-primer"})
+                               "--oligos-per-primer", "--html"})
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
     EXPECT_EQ(help.standardError, "");
     EXPECT_EQ(runBinary({"-h"}, dir).standardOutput, help.standardOutput);
@@ -68,6 +68,9 @@ TEST(Options, ErrorsAreClearAndTouchNothing) {
         {{"--max-time", "+1"}, "--max-time takes a number of seconds above 0, up to 4000000, not '+1'"},
         {{"--max-time", "0x10"}, "--max-time takes a number of seconds above 0, up to 4000000, not '0x10'"},
         {{"--oligos", ""}, "--oligos takes a file name"},
+        {{"--html", ""}, "--html takes a file name"},
+        {{"--amplicon", "100:200"}, "--amplicon needs --pairs, --bed, --reference, --dimers or --html"},
+        {{"--details", "d.tsv", "--max-run", "3"}, "--max-run needs --pairs, --bed, --reference, --dimers or --html"},
         {{"--monovalent", "-5"}, "--monovalent takes a concentration in mM, a number from 0 to 1000000, not '-5'"},
         {{"--monovalent", "1000001"},
          "--monovalent takes a concentration in mM, a number from 0 to 1000000, not '1000001'"},
@@ -410,6 +413,54 @@ TEST(Options, OligosFileListsEveryWindowBestFirst) {
     EXPECT_EQ(readFile(dir / "salty.tsv").find("1\t1\tacgtacgtac\t1\t50.0\t50.0\t31.7"), std::string::npos);
     EXPECT_NE(readFile(dir / "salty.tsv").find("1\t1\tacgtacgtac\t1\t50.0\t50.0\t34.4\t34.4\t34.4\t2\t2\n"),
               std::string::npos);
+}
+
+// The page shows the run's primers and the pairs the pairs file has, designed
+// with the same rules whether or not a pairs file is asked for.
+TEST(Options, HtmlPageShowsThePrimersAndPairsOfTheRun) {
+    TempDir dir;
+    const auto section = [](const std::string& page, const std::string& start) {
+        const size_t at = page.find(start);
+        return at == std::string::npos ? std::string() : page.substr(at, page.find("</section>", at) - at);
+    };
+    RunResult run = runBinary({"--pairs", "p.tsv", "--html", "p.html", "--details", "d.tsv", kExample, "20", "256",
+                               "out.txt"},
+                              dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    const std::string page = readFile(dir / "p.html");
+    const std::vector<std::string> pair = [&] {
+        std::istringstream rows(readFile(dir / "p.tsv"));
+        std::string header, row, field;
+        std::getline(rows, header);
+        std::getline(rows, row);
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        while (std::getline(cells, field, '\t')) fields.push_back(field);
+        return fields;
+    }();
+    ASSERT_EQ(pair.back(), "ok");
+    EXPECT_NE(page.find("<code class=\"seq\">5'-" + pair[1] + "-3'</code> at " + pair[2] + ","), std::string::npos);
+    EXPECT_NE(page.find("<code class=\"seq\">5'-" + pair[3] + "-3'</code> at " + pair[4] + ","), std::string::npos);
+    size_t primers = 0, listed = 0;
+    for (size_t at = page.find("<section class=\"primer\""); at != std::string::npos;
+         at = page.find("<section class=\"primer\"", at + 1))
+        ++primers;
+    for (size_t at = page.find("<li><span class=\"n\">"); at != std::string::npos; at = page.find("<li><span", at + 1))
+        ++listed;
+    EXPECT_EQ(primers, 1u);
+    EXPECT_EQ(listed, 15u);
+    EXPECT_NE(page.find("<dt>Input</dt><dd><code>" + kExample + "</code>: 15 sequences of 965 letters</dd>"),
+              std::string::npos);
+
+    // Without the pairs file, the same pairs; other rules, others.
+    run = runBinary({"--html", "alone.html", kExample, "20", "256", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(section(readFile(dir / "alone.html"), "<section id=\"pair-table\""), section(page, "<section id=\"pair-table\""));
+    run = runBinary({"--html", "short.html", "--amplicon", "1000:2000", kExample, "20", "256", "out.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    const std::string shorter = section(readFile(dir / "short.html"), "<section id=\"pair-table\"");
+    EXPECT_NE(shorter.find("<tr class=\"nopair\">"), std::string::npos) << shorter;
+    EXPECT_NE(readFile(dir / "short.html").find("product 1000–2000"), std::string::npos);
 }
 
 // Every primer position is the union of its sequences' letters and a window

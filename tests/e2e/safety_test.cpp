@@ -130,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"OligosIsTheDetails",
                      {"--details", "d.tsv", "--oligos", "d.tsv", "in.fa", "20", "4", "out.txt"},
                      sameFile("oligos file", "details file", "d.tsv")},
+        SameFileCase{"PageIsTheInput",
+                     {"--html", "in.fa", "in.fa", "20", "4", "out.txt"},
+                     sameFile("HTML file", "input file", "in.fa")},
+        SameFileCase{"PageIsThePairs",
+                     {"--pairs", "p.html", "--html", "p.html", "in.fa", "20", "4", "out.txt"},
+                     sameFile("HTML file", "pairs file", "p.html")},
+        SameFileCase{"OligosIsThePage",
+                     {"--html", "o.html", "--oligos", "o.html", "in.fa", "20", "4", "out.txt"},
+                     sameFile("oligos file", "HTML file", "o.html")},
         SameFileCase{"NewFileNamedTwoWays",
                      {"--details", "../work/new.txt", "in.fa", "20", "4", "new.txt"},
                      sameFile("details file", "output file", "../work/new.txt")},
@@ -172,20 +181,34 @@ TEST(SafetyReplace, LinkedReportReplacesItsTargetWithItsModeAndLeavesNoTemporary
     EXPECT_EQ(temporaries(dir / "real"), std::set<std::string>{});
 }
 
-// The report and the details file are replaced together: when the details
-// cannot be written, the old report stays too.
-TEST(SafetyReplace, FailedDetailsLeaveTheOldReport) {
+// The report, the details file and the HTML page are replaced together:
+// when one cannot be written, the old files stay, every one of them.
+TEST(SafetyReplace, FailedDetailsOrPageLeaveTheOldFiles) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
-    TempDir dir;
-    writeFile(dir / "in.fa", kInput);
-    writeFile(dir / "out.txt", kOld);
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--details", "/dev/full"}, "Cannot write the details file"},
+        {{"--details", "d.tsv", "--html", "/dev/full"}, "Cannot write the HTML file"},
+        {{"--html", "/dev/full", "--details", "d.tsv", "--pairs", "p.tsv"}, "Cannot write the HTML file"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "in.fa", kInput);
+        writeFile(dir / "out.txt", kOld);
+        writeFile(dir / "d.tsv", kOld);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"in.fa", "20", "4", "out.txt"});
 
-    const RunResult r = runBinary({"--details", "/dev/full", "in.fa", "20", "4", "out.txt"}, dir);
+        const RunResult r = runBinary(args, dir);
 
-    EXPECT_EQ(r.standardError, "VORNE Unsuitable input file format: Cannot write the details file\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readFile(dir / "out.txt"), kOld);
-    EXPECT_EQ(dir.workEntries(), (std::set<std::string>{"in.fa", "out.txt"}));
+        EXPECT_EQ(r.standardError, "VORNE Unsuitable input file format: " + c.message + "\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(readFile(dir / "out.txt"), kOld);
+        EXPECT_EQ(readFile(dir / "d.tsv"), kOld);
+        EXPECT_EQ(dir.workEntries(), (std::set<std::string>{"in.fa", "out.txt", "d.tsv"}));
+    }
 }
 
 // Runs that write one report at the same time each replace it whole: the
@@ -294,6 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--oligos", "missing/o.tsv"},
                        "out.txt",
                        "VORNE Unsuitable input file format: Cannot open the oligos file for writing\n"},
+        EarlyCheckCase{"Page",
+                       {"--html", "missing/p.html"},
+                       "out.txt",
+                       "VORNE Unsuitable input file format: Cannot open the HTML file for writing\n"},
         EarlyCheckCase{"ReportIsAFolder", {}, ".", kNotOpened}),
     [](const ::testing::TestParamInfo<EarlyCheckCase>& info) { return info.param.name; });
 

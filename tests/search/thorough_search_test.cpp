@@ -74,7 +74,29 @@ ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min
     EXPECT_EQ(run.report.provenOptimal, run.report.primerCount == run.report.lowerBound);
     EXPECT_LE(run.report.primerCount, run.depthFirstPrimers);
     EXPECT_EQ(run.report.depthFirstPrimerCount, run.depthFirstPrimers);
+
+    // The history: the depth-first set, then ever fewer primers, ending at
+    // the result's.
+    const std::vector<ThoroughImprovement>& history = run.report.improvements;
+    EXPECT_FALSE(history.empty());
+    if (history.empty()) return run;
+    EXPECT_EQ(history.front().restarts, 0);
+    EXPECT_EQ(history.front().primers, run.depthFirstPrimers);
+    EXPECT_EQ(history.back().primers, run.report.primerCount);
+    for (size_t i = 1; i < history.size(); ++i) {
+        EXPECT_LT(history[i].primers, history[i - 1].primers);
+        EXPECT_GT(history[i].restarts, history[i - 1].restarts);
+        EXPECT_GE(history[i].elapsedMilliseconds, history[i - 1].elapsedMilliseconds);
+        EXPECT_LE(history[i].restarts, run.report.restarts);
+    }
     return run;
+}
+
+// The history's restarts and primer counts, without the times.
+std::vector<std::pair<int64_t, int32_t>> historySteps(const ThoroughSearchReport& report) {
+    std::vector<std::pair<int64_t, int32_t>> steps;
+    for (const ThoroughImprovement& step : report.improvements) steps.emplace_back(step.restarts, step.primers);
+    return steps;
 }
 
 // Sequences of L = 4, d_max = 1, where two sequences conflict exactly when
@@ -236,6 +258,8 @@ TEST_F(ThoroughSearch, FewerPrimersIndependentOfThreads) {
         EXPECT_EQ(one.letters, three.letters);
         EXPECT_EQ(one.flags, three.flags);
         EXPECT_EQ(one.assignment, three.assignment);
+        EXPECT_EQ(historySteps(one.report), historySteps(three.report));
+        EXPECT_GT(one.report.improvements.size(), 1u);
         EXPECT_EQ(one.report.restarts, c.restarts);
         EXPECT_EQ(one.report.outcome, SearchOutcome::Complete);
     }
