@@ -15,11 +15,26 @@
 #include <vector>
 
 #include "vorne/check.hpp"
+#include "vorne/dimers.hpp"
 #include "vorne/design.hpp"
 #include "vorne/oligos.hpp"
 #include "vorne/pairs.hpp"
 
 namespace vorne {
+
+// The 3' dimers between the pairs' oligos, for the page's heat map: the
+// interactions findInteractions gave on pairOligos (with pairOf), at
+// maxDimerDeltaG; `pooled`: the pairs' pool fields come from poolPairs.
+struct DesignPageDimers {
+    bool computed = false;
+    std::vector<int32_t> pairOf;
+    std::vector<Interaction> interactions;
+    double maxDimerDeltaG = -9.0;
+    bool pooled = false;
+};
+
+// The heat map has a row and a column for each of the first this many pairs.
+inline constexpr int32_t DESIGN_PAGE_MAP_PAIRS = 80;
 
 // What the design page says of the run beyond the result.
 struct DesignPageRun {
@@ -28,6 +43,7 @@ struct DesignPageRun {
     uint32_t maxMilliseconds = 0;           // the search's time budget; 0: none
     TmConditions conditions;                // of the oligos' Tm
     PairRules pairRules;                    // the rules `pairs` were designed with
+    DesignPageDimers dimers;                // not computed: no heat map
 };
 
 // Tracks are drawn for the primers in report order while their positions add
@@ -41,8 +57,10 @@ inline constexpr int32_t DESIGN_PAGE_CHART_PRIMERS = 200;
 // of the primers against the restarts; per primer a track of the degeneracy
 // of each position (bits), its break flags, every admissible window and the
 // pair's oligos, with the assigned sequences in a collapsible list; then the
-// table of the pairs. `pairs` is designPairs' result for `result`, or empty
-// when no pairs were designed. Throws std::bad_alloc.
+// table of the pairs; where dimers were computed, a heat map of the worst
+// 3' dimer between every two pairs, pools marked. `pairs` is designPairs'
+// result for `result`, or empty when no pairs were designed. Throws
+// std::bad_alloc.
 std::string formatDesignPage(const Sequences& sequences, const DesignResult& result,
                              const std::vector<PrimerPairDesign>& pairs, const DesignPageRun& run);
 

@@ -297,9 +297,10 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
             !options.dimersFile.empty() || !options.htmlFile.empty()) {
             std::vector<PrimerPairDesign> pairs =
                 designPairs(sequences, result, options.pairRules, tmConditions(options), result.threadsStarted);
-            // Interactions only where pools or the dimers file need them.
+            // Interactions only where pools, the dimers file or the page need them.
             std::string dimersText;
-            if (options.pools > 1 || !options.dimersFile.empty()) {
+            DesignPageDimers pageDimers;
+            if (options.pools > 1 || !options.dimersFile.empty() || !options.htmlFile.empty()) {
                 InteractionRules rules;
                 rules.settings.conditions = tmConditions(options);
                 rules.settings.annealingCelsius = options.pairRules.tmMin;
@@ -312,6 +313,11 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
                 if (options.pools > 1 && !pools.clashesLeft.empty())
                     poolsMessage = poolClashText(pairs, pools, options.pools);
                 if (!options.dimersFile.empty()) dimersText = formatInteractions(oligos, interactions);
+                pageDimers.computed = true;
+                pageDimers.pairOf = pairOf;
+                pageDimers.interactions = interactions;
+                pageDimers.maxDimerDeltaG = rules.maxDimerDeltaG;
+                pageDimers.pooled = options.pools > 1;
             }
             // In the order of runFiles.
             if (!options.pairsFile.empty()) searchOutputs.push_back({options.pairsFile, formatPairs(pairs)});
@@ -328,6 +334,7 @@ int runVorne(std::string_view afterProgramName, const RunOptions& options) {
                 page.maxMilliseconds = options.maxMilliseconds;
                 page.conditions = tmConditions(options);
                 page.pairRules = options.pairRules;
+                page.dimers = std::move(pageDimers);
                 searchOutputs.push_back({options.htmlFile, formatDesignPage(sequences, result, pairs, page)});
             }
         }

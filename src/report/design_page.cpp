@@ -523,6 +523,112 @@ void appendPairsTable(std::string& out, const std::vector<PrimerPairDesign>& pai
     out += "</tbody>\n</table></div>\n</section>\n";
 }
 
+// The shade of a cell: darker the more stable the dimer, so that it reads
+// without colour vision too; the legend names each step.
+double dimerOpacity(double deltaG, double limit) {
+    if (deltaG >= limit - 2.0) return 0.35;
+    if (deltaG >= limit - 4.0) return 0.6;
+    return 0.9;
+}
+
+void appendDimerMap(std::string& out, const std::vector<PrimerPairDesign>& pairs, const DesignPageDimers& dimers) {
+    // The pairs found, by pool and then by primer.
+    std::vector<size_t> order;
+    for (size_t p = 0; p < pairs.size(); ++p)
+        if (pairs[p].found) order.push_back(p);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pairs[a].pool < pairs[b].pool; });
+    const size_t shown = std::min(order.size(), static_cast<size_t>(DESIGN_PAGE_MAP_PAIRS));
+    order.resize(shown);
+    std::vector<int32_t> slot(pairs.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i) slot[order[i]] = static_cast<int32_t>(i);
+    // The worst dimer of each two pairs (1: none below the limit).
+    const size_t n = order.size();
+    std::vector<double> worst(n * n, 1.0);
+    for (const Interaction& i : dimers.interactions) {
+        if (i.kind != InteractionKind::Dimer) continue;
+        const int32_t a = slot[static_cast<size_t>(dimers.pairOf[static_cast<size_t>(i.a)])];
+        const int32_t b = slot[static_cast<size_t>(dimers.pairOf[static_cast<size_t>(i.b)])];
+        if (a < 0 || b < 0) continue;
+        for (const auto& [r, c] : {std::pair{a, b}, std::pair{b, a}}) {
+            double& cell = worst[static_cast<size_t>(r) * n + static_cast<size_t>(c)];
+            cell = std::min(cell, i.structure.worst.deltaG37);
+        }
+    }
+    out += "<section id=\"dimers\">\n<h2>3' dimers between pairs</h2>\n";
+    if (n == 0) {
+        out += "<p class=\"more\">No pairs, so no dimers.</p>\n</section>\n";
+        return;
+    }
+    const std::string limit = fixedText(dimers.maxDimerDeltaG, 1);
+    out += "<p class=\"more\">The most stable dimer with a paired 3' end between any oligo of one pair and any of the "
+           "other (the diagonal: within a pair, each oligo with itself too), over every variant pair, where it is below " +
+           limit + " kcal/mol at 37 °C" + (dimers.pooled ? "; pairs grouped by multiplex pool" : "") +
+           (shown < static_cast<size_t>(std::count_if(pairs.begin(), pairs.end(), [](const PrimerPairDesign& p) { return p.found; }))
+                ? "; the first " + std::to_string(shown) + " pairs"
+                : std::string()) +
+           ".</p>\n";
+    out += "<p class=\"legend\"><span style=\"--c:#eeeeee\">none below " + limit +
+           "</span><span style=\"--c:rgba(213,94,0,.35)\">" + limit + " to " + fixedText(dimers.maxDimerDeltaG - 2.0, 1) +
+           "</span><span style=\"--c:rgba(213,94,0,.6)\">" + fixedText(dimers.maxDimerDeltaG - 2.0, 1) + " to " +
+           fixedText(dimers.maxDimerDeltaG - 4.0, 1) + "</span><span style=\"--c:rgba(213,94,0,.9)\">below " +
+           fixedText(dimers.maxDimerDeltaG - 4.0, 1) + " kcal/mol</span></p>\n";
+    // The width of the charts beside each other; the square plot at its left.
+    const double left = CHART_LEFT, top = 64.0;
+    const double cell = std::min(28.0, (HALF_CHART_WIDTH - left - CHART_RIGHT) / static_cast<double>(n));
+    const double side = cell * static_cast<double>(n);
+    const double height = top + side + 48.0;
+    out += "<div class=\"charts\">\n";
+    appendChartStart(out, "dimer-map", "chart", HALF_CHART_WIDTH, height,
+                     "Worst 3' dimer ΔG between pairs, kcal/mol at 37 °C");
+    for (size_t r = 0; r < n; ++r) {
+        for (size_t c = 0; c < n; ++c) {
+            const double value = worst[r * n + c];
+            out += "<rect class=\"dimer-cell\" x=\"" + coordinateText(left + cell * static_cast<double>(c)) + "\" y=\"" +
+                   coordinateText(top + cell * static_cast<double>(r)) + "\" width=\"" + coordinateText(cell) +
+                   "\" height=\"" + coordinateText(cell) + "\" ";
+            if (value < 1.0) {
+                out += "fill=\"#D55E00\" fill-opacity=\"" + fixedText(dimerOpacity(value, dimers.maxDimerDeltaG), 2) +
+                       "\" stroke=\"#ffffff\" stroke-width=\"0.5\"><title>vorne_" +
+                       std::to_string(pairs[order[r]].primer + 1) + " and vorne_" +
+                       std::to_string(pairs[order[c]].primer + 1) + ": " + fixedText(value, 1) +
+                       " kcal/mol</title></rect>";
+            } else {
+                out += "fill=\"#eeeeee\" stroke=\"#ffffff\" stroke-width=\"0.5\"/>";
+            }
+        }
+    }
+    // Primer numbers along both sides, where there is room for them.
+    if (cell >= 10.0) {
+        for (size_t i = 0; i < n; ++i) {
+            const std::string number = std::to_string(pairs[order[i]].primer + 1);
+            out += "<text class=\"tick\" x=\"" + coordinateText(left - 4) + "\" y=\"" +
+                   coordinateText(top + cell * (static_cast<double>(i) + 0.5) + 4) + "\" text-anchor=\"end\">" + number +
+                   "</text><text class=\"tick\" x=\"" + coordinateText(left + cell * (static_cast<double>(i) + 0.5)) +
+                   "\" y=\"" + coordinateText(top - 4) + "\" text-anchor=\"middle\">" + number + "</text>";
+        }
+    }
+    // Pools: a line between two pools and the pool's number above its columns.
+    if (dimers.pooled) {
+        size_t from = 0;
+        for (size_t i = 1; i <= n; ++i) {
+            if (i < n && pairs[order[i]].pool == pairs[order[from]].pool) continue;
+            const double x0 = left + cell * static_cast<double>(from), x1 = left + cell * static_cast<double>(i);
+            out += "<text class=\"tick\" x=\"" + coordinateText((x0 + x1) / 2) + "\" y=\"" + coordinateText(top - 18) +
+                   "\" text-anchor=\"middle\">pool " + std::to_string(pairs[order[from]].pool) + "</text>";
+            if (i < n) {
+                out += "<path class=\"pool-edge\" stroke=\"#000000\" stroke-width=\"2\" d=\"M" + coordinateText(x1) + " " +
+                       coordinateText(top) + "V" + coordinateText(top + side) + "M" + coordinateText(left) + " " +
+                       coordinateText(top + cell * static_cast<double>(i)) + "H" + coordinateText(left + side) + "\"/>";
+            }
+            from = i;
+        }
+    }
+    appendXLabel(out, left + side / 2, top + side + 30, "Primer (pair)");
+    appendYLabel(out, 18, top + side / 2, "Primer (pair)");
+    appendChartEnd(out);
+    out += "</div>\n</section>\n";
+}
+
 }  // namespace
 
 std::string formatDesignPage(const Sequences& sequences, const DesignResult& result,
@@ -543,8 +649,7 @@ std::string formatDesignPage(const Sequences& sequences, const DesignResult& res
     }
     appendPrimers(out, sequences, result, pairs, members);
     appendPairsTable(out, pairs);
-    // The heat map of the worst dimer ΔG between primers goes here, once
-    // dimers are computed: a section of its own after the pairs.
+    if (run.dimers.computed) appendDimerMap(out, pairs, run.dimers);
     out += "<footer>Made by ";
     appendEscaped(out, run.programVersion);
     out += " from <code>";

@@ -178,6 +178,47 @@ TEST(DesignPage, ATrackPerPrimerWithEveryWindowBreakAndOligo) {
     EXPECT_NE(page.find("<dt>Pairs</dt><dd>1 of 2 primers"), std::string::npos);
 }
 
+// The heat map: a cell for every two pairs found, shaded where a listed 3'
+// dimer joins them (both ways round), the pairs grouped by pool.
+TEST(DesignPage, DimerMapOfThePairsByPool) {
+    HandDesign d;
+    PrimerPairDesign third = d.pairs[0];
+    third.primer = 2;
+    d.pairs.push_back(third);
+    d.pairs[0].pool = 2;
+    d.pairs[2].pool = 1;
+    d.run.dimers.computed = true;
+    d.run.dimers.pooled = true;
+    d.run.dimers.pairOf = {0, 0, 2, 2};  // the oligos of pairOligos: LEFT and RIGHT of pairs 0 and 2
+    Interaction across;
+    across.a = 1;
+    across.b = 2;
+    across.structure.worst.found = true;
+    across.structure.worst.deltaG37 = -12.5;
+    Interaction self = across;
+    self.a = self.b = 0;
+    self.structure.worst.deltaG37 = -9.5;
+    Interaction hairpin = self;
+    hairpin.kind = InteractionKind::Hairpin;
+    hairpin.structure.worst.deltaG37 = -30.0;  // not a dimer: not on the map
+    d.run.dimers.interactions = {across, self, hairpin};
+    const std::string page = formatDesignPage(d.sequences, d.result, d.pairs, d.run);
+    const std::string map = between(page, "<svg id=\"dimer-map\"", "</svg>");
+    EXPECT_EQ(occurrences(map, "<rect class=\"dimer-cell\""), 4);
+    EXPECT_EQ(occurrences(map, "fill=\"#D55E00\""), 3);
+    // Pool 1 (primer 3) first: the dimer between the pools both ways, the
+    // self-dimer of primer 1 on the diagonal.
+    EXPECT_NE(map.find("<title>vorne_3 and vorne_1: -12.5 kcal/mol</title>"), std::string::npos);
+    EXPECT_NE(map.find("<title>vorne_1 and vorne_3: -12.5 kcal/mol</title>"), std::string::npos);
+    EXPECT_NE(map.find("<title>vorne_1 and vorne_1: -9.5 kcal/mol</title>"), std::string::npos);
+    EXPECT_LT(map.find(">pool 1</text>"), map.find(">pool 2</text>"));
+    EXPECT_EQ(occurrences(map, "class=\"pool-edge\""), 1);
+
+    // Not computed: no map.
+    d.run.dimers = {};
+    EXPECT_EQ(formatDesignPage(d.sequences, d.result, d.pairs, d.run).find("dimer-map"), std::string::npos);
+}
+
 TEST(DesignPage, WithoutPairsSaysSo) {
     const HandDesign d;
     const std::string page = formatDesignPage(d.sequences, d.result, {}, d.run);
