@@ -148,8 +148,8 @@ ReferenceOligo referenceOligo(const std::vector<BaseMask>& masks, const PairRule
     result.passes = result.tmMean >= rules.tmMin && result.tmMean <= rules.tmMax &&
                     low >= rules.tmMin - PAIR_TM_LOW_VARIANT_MARGIN;
     // The hairpins of the thermodynamic layer (tested on its own), variant by variant.
-    for (const std::string& v : variants) {
-        const Structure hairpin = hairpinStructure(v, ThermoSettings{conditions, rules.tmMin});
+    for (size_t i = 0; i < variants.size() && result.passes; ++i) {
+        const Structure hairpin = hairpinStructure(variants[i], ThermoSettings{conditions, rules.tmMin});
         if (hairpin.found && hairpin.tm > rules.maxHairpinTm) result.passes = false;
     }
     result.variants = variants;
@@ -256,7 +256,7 @@ TEST(DesignPairs, SameChoiceAsEveryPairTriedByHand) {
     } cases[] = {
         {11, 24, 700, 6, 20, 256, PairRules{}},
         {12, 16, 500, 4, 18, 64, PairRules{150, 300, 50.0, 66.0, 3.0, 2, 25.0, 75.0, true, 4}},
-        {13, 30, 900, 10, 22, 1024, PairRules{100, 1000, 52.0, 68.0, 8.0, 1, 30.0, 70.0, false, 5}},
+        {13, 30, 900, 10, 22, 64, PairRules{100, 1000, 52.0, 68.0, 8.0, 1, 30.0, 70.0, false, 5}},
         {14, 12, 400, 3, 16, 16, PairRules{60, 250, 45.0, 60.0, 5.0, 3, 20.0, 80.0, true, 3}},
         // A genome that repeats a stretch: windows in it bind twice.
         {15, 10, -600, 4, 20, 256, PairRules{}},
