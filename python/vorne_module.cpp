@@ -30,8 +30,10 @@
 
 #include "cli/messages.hpp"
 #include "vorne/design.hpp"
+#include "vorne/dimers.hpp"
 #include "vorne/oligos.hpp"
 #include "vorne/outputs.hpp"
+#include "vorne/pairs.hpp"
 #include "vorne/sequences.hpp"
 
 namespace py = pybind11;
@@ -289,6 +291,83 @@ py::str details(const Design& made, double monovalent, double divalent, double d
     return textToPython(text);
 }
 
+std::string reprOf(const py::object& value) { return py::repr(value).cast<std::string>(); }
+
+// A (MIN, MAX) pair of numbers from low to high with MIN <= MAX.
+template <typename T>
+void checkedRange(const std::pair<T, T>& range, T low, T high, const char* name, T& min, T& max) {
+    if (!(range.first >= low && range.first <= range.second && range.second <= high))
+        raiseValueError(std::string(name) + " takes (MIN, MAX) with " + reprOf(py::cast(low)) + " <= MIN <= MAX <= " +
+                        reprOf(py::cast(high)) + ", not " + reprOf(py::cast(range)));
+    min = range.first;
+    max = range.second;
+}
+
+double checkedNumber(double value, double low, double high, const char* name) {
+    if (!(value >= low && value <= high))
+        raiseValueError(std::string(name) + " takes a number from " + py::repr(py::float_(low)).cast<std::string>() +
+                        " to " + py::repr(py::float_(high)).cast<std::string>() + ", not " +
+                        py::repr(py::float_(value)).cast<std::string>());
+    return value;
+}
+
+int32_t checkedWhole(int64_t value, int64_t low, int64_t high, const char* name) {
+    if (value < low || value > high)
+        raiseValueError(std::string(name) + " takes a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not " + std::to_string(value));
+    return static_cast<int32_t>(value);
+}
+
+// The pair files as the command line writes them (--pairs, --bed,
+// --reference, --dimers), the BED comment naming the module.
+py::dict pairFiles(const Design& made, const std::pair<int32_t, int32_t>& amplicon, const std::pair<double, double>& tm,
+                   double tmDifference, int64_t threePrimePlain, const std::pair<double, double>& gc, bool gcClamp,
+                   int64_t maxRun, double maxDimerDeltaG, double maxHairpinTm, int64_t pools, double monovalent,
+                   double divalent, double dntp, double oligoConcentration, int64_t threads) {
+    vorne::PairRules rules;
+    checkedRange(amplicon, 1, 1000000, "amplicon", rules.ampliconMin, rules.ampliconMax);
+    checkedRange(tm, 0.0, 150.0, "tm", rules.tmMin, rules.tmMax);
+    rules.tmDifference = checkedNumber(tmDifference, 0.0, 150.0, "tm_difference");
+    rules.threePrimePlain = checkedWhole(threePrimePlain, 0, 64, "three_prime_plain");
+    checkedRange(gc, 0.0, 100.0, "gc", rules.gcMin, rules.gcMax);
+    rules.gcClamp = gcClamp;
+    rules.maxRun = checkedWhole(maxRun, 1, 64, "max_run");
+    rules.maxDimerDeltaG = checkedNumber(maxDimerDeltaG, -100.0, 0.0, "max_dimer_dg");
+    rules.maxHairpinTm = checkedNumber(maxHairpinTm, 0.0, 150.0, "max_hairpin_tm");
+    const int32_t maxPools = checkedWhole(pools, 1, 1000, "pools");
+    const vorne::TmConditions conditions = tmConditions(monovalent, divalent, dntp, oligoConcentration);
+    const int32_t threadCount = checkedThreads(threads);
+    std::string pairsText, bedText, referenceText, dimersText;
+    {
+        py::gil_scoped_release release;
+        std::vector<vorne::PrimerPairDesign> pairs =
+            vorne::designPairs(*made.sequences, made.result, rules, conditions, threadCount);
+        vorne::InteractionRules interactionRules;
+        interactionRules.settings.conditions = conditions;
+        interactionRules.settings.annealingCelsius = rules.tmMin;
+        interactionRules.maxDimerDeltaG = rules.maxDimerDeltaG;
+        interactionRules.maxHairpinTm = rules.maxHairpinTm;
+        std::vector<int32_t> pairOf;
+        const std::vector<vorne::NamedOligo> oligos = vorne::pairOligos(pairs, "vorne", pairOf);
+        const std::vector<vorne::Interaction> interactions =
+            vorne::findInteractions(oligos, interactionRules, threadCount);
+        if (maxPools > 1) vorne::poolPairs(pairs, pairOf, interactions, maxPools);
+        pairsText = vorne::formatPairs(pairs);
+        bedText = vorne::formatPrimerBed(pairs, *made.sequences, "vorne",
+                                         std::string("vorne ") + VORNE_VERSION_STRING + " (Python) l_min " +
+                                             std::to_string(made.result.params.primerLengthParam) + " d_max " +
+                                             std::to_string(made.result.params.maxDegeneracy));
+        referenceText = vorne::formatPairReference(pairs, *made.sequences);
+        dimersText = vorne::formatInteractions(oligos, interactions);
+    }
+    py::dict files;
+    files["pairs"] = textToPython(pairsText);
+    files["bed"] = textToPython(bedText);
+    files["reference"] = textToPython(referenceText);
+    files["dimers"] = textToPython(dimersText);
+    return files;
+}
+
 std::string primersForSequences(size_t primers, size_t sequences) {
     return std::to_string(primers) + (primers == 1 ? " primer for " : " primers for ") + std::to_string(sequences) +
            (sequences == 1 ? " sequence" : " sequences");
@@ -393,6 +472,16 @@ PYBIND11_MODULE(vorne, m) {
              "The oligos file as the command line writes it (--oligos), a TSV text: per primer its best "
              "`per_primer` windows (an int, or 'all'), with degeneracy, GC content and melting temperatures at "
              "the given conditions (mM, oligo_concentration nM).")
+        .def("pair_files", &pairFiles, py::kw_only(), py::arg("amplicon") = std::pair<int32_t, int32_t>{100, 1000},
+             py::arg("tm") = std::pair<double, double>{55.0, 65.0}, py::arg("tm_difference") = 5.0,
+             py::arg("three_prime_plain") = 3, py::arg("gc") = std::pair<double, double>{30.0, 70.0},
+             py::arg("gc_clamp") = true, py::arg("max_run") = 4, py::arg("max_dimer_dg") = -9.0,
+             py::arg("max_hairpin_tm") = 45.0, py::arg("pools") = 1, py::arg("monovalent") = 50.0,
+             py::arg("divalent") = 1.5, py::arg("dntp") = 0.6, py::arg("oligo_concentration") = 250.0,
+             py::arg("threads") = 1,
+             "A forward and a reverse oligo per primer under the pair rules, as the command line writes them: a "
+             "dict of the texts 'pairs' (--pairs), 'bed' (--bed; its comment line names the module), 'reference' "
+             "(--reference) and 'dimers' (--dimers); `pools` above 1 assigns multiplex pools.")
         .def("__repr__", [](const Design& d) {
             return "<vorne.Result: " + primersForSequences(d.result.primers.size(), d.result.assignment.size()) + ", " +
                    outcomeText(d.result.outcome) + ">";

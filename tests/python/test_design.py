@@ -155,3 +155,37 @@ def test_bad_details_parameters(orchids, options, message):
 def test_design_takes_sequences_only(sequences):
     with pytest.raises(TypeError):
         vorne.design(sequences, 20, 4)
+
+
+# The pair files match the command line's at the same rules (the BED file's
+# comment line names its maker, so it is left out).
+@pytest.mark.parametrize(
+    "rules, arguments",
+    [({}, []),
+     (dict(three_prime_plain=1, tm=(50, 65), max_dimer_dg=-4, pools=3, threads=2),
+      ["--three-prime-plain", 1, "--tm", "50:65", "--max-dimer-dg", -4, "--pools", 3, "-t", 2])],
+    ids=["defaults", "relaxed, pools"],
+)
+def test_pair_files_match_the_command_line(cli, tmp_path, rules, arguments):
+    rnpb = ORCHIDS.parent / "rnpb_rnasep_rna_bacteria_340.fa"
+    run = cli(tmp_path, "--pairs", "p.tsv", "--bed", "b.bed", "--reference", "r.fa", "--dimers", "d.tsv",
+              *arguments, rnpb, 15, 1, "out.txt")
+    assert run.returncode == 0, run.stderr
+    files = vorne.design(vorne.read_fasta(rnpb, 1), 15, 1).pair_files(**rules)
+    assert files["pairs"] == (tmp_path / "p.tsv").read_text()
+    assert files["reference"] == (tmp_path / "r.fa").read_text()
+    assert files["dimers"] == (tmp_path / "d.tsv").read_text()
+    bed = files["bed"].splitlines()
+    assert bed[0].startswith("# vorne ") and "(Python)" in bed[0]
+    assert bed[1:] == (tmp_path / "b.bed").read_text().splitlines()[1:]
+    assert len(bed) > 1
+
+
+@pytest.mark.parametrize(
+    "rules",
+    [dict(amplicon=(500, 100)), dict(tm=(70, 60)), dict(gc=(30, 101)), dict(max_run=0), dict(pools=0),
+     dict(max_dimer_dg=3.0), dict(three_prime_plain=65)],
+)
+def test_pair_rules_out_of_range_raise(orchids, rules):
+    with pytest.raises(ValueError):
+        vorne.design(orchids, 20, 4).pair_files(**rules)
