@@ -167,6 +167,53 @@ private:
     std::string problem_;
 };
 
+// Waits for the child and reads back what it wrote.
+inline RunResult collectRun(pid_t pid, const fs::path& outPath, const fs::path& errPath) {
+    RunResult result;
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(raw))
+        result.status = WEXITSTATUS(raw);
+    else if (WIFSIGNALED(raw))
+        result.status = 128 + WTERMSIG(raw);
+    result.standardOutput = readFile(outPath);
+    result.standardError = readFile(errPath);
+    return result;
+}
+
+// Runs PROGRAM (a path) with ARGS in workDir, standard input from /dev/null,
+// its streams to outPath and errPath.
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                            const fs::path& outPath, const fs::path& errPath) {
+    std::vector<std::string> storage{program};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+        return RunResult{};
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls until execv.
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return collectRun(pid, outPath, errPath);
+}
+
 // Runs the binary with each element of args as its own argument, in the
 // folder workDir, standard input from /dev/null; the captured streams go to
 // files in captureDir. With unprivileged set and the tests running as root,
@@ -188,6 +235,7 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
     }
     const fs::path outPath = captureDir / "stdout";
     const fs::path errPath = captureDir / "stderr";
+    if (!asNobody) return runProgram(VORNE_BINARY, args, workDir, outPath, errPath);
     std::vector<std::string> storage;
     storage.push_back(asNobody ? UnprivilegedBinary::get().path() : std::string(VORNE_BINARY));
     storage.insert(storage.end(), args.begin(), args.end());
@@ -238,20 +286,7 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
             execv(argv[0], argv.data());
         _exit(127);
     }
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) {
-            ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
-            return result;
-        }
-    }
-    if (WIFEXITED(raw))
-        result.status = WEXITSTATUS(raw);
-    else if (WIFSIGNALED(raw))
-        result.status = 128 + WTERMSIG(raw);
-    result.standardOutput = readFile(outPath);
-    result.standardError = readFile(errPath);
-    return result;
+    return collectRun(pid, outPath, errPath);
 }
 
 inline RunResult runBinary(const std::vector<std::string>& args, const TempDir& dir, bool unprivileged = false,

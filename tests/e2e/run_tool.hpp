@@ -28,41 +28,7 @@ inline std::string findOnPath(const std::string& name) {
 // named after LABEL beside it.
 inline RunResult runTool(const std::string& program, const std::vector<std::string>& args, const TempDir& dir,
                          const std::string& label) {
-    const fs::path outPath = dir.root() / (label + ".stdout");
-    const fs::path errPath = dir.root() / (label + ".stderr");
-    std::vector<std::string> storage{program};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const std::string workDir = dir.work().string();
-    RunResult result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-        return result;
-    }
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(workDir.c_str()) != 0)
-            _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) {
-            ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
-            return result;
-        }
-    }
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.standardOutput = readFile(outPath);
-    result.standardError = readFile(errPath);
-    return result;
+    return runProgram(program, args, dir.work(), dir.root() / (label + ".stdout"), dir.root() / (label + ".stderr"));
 }
 
 }  // namespace vorne_test
