@@ -16,83 +16,165 @@ void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
     std::copy(profile.breaks.begin(), profile.breaks.end(), side.breaks);
 }
 
-// Evaluates the placements of this depth's sequence into candidates
-// first .. first+count-1 side by side and records their verdicts; the kept
-// result of the first one is held for placeSequence.
-void evaluateAhead(SearchState& state, int32_t depth, int32_t first, int32_t count) {
+// Most items of one batch per thread: a batch's wall time is its slowest
+// item (an alignment takes about what 25 refusals by the filter take), so a
+// batch holds enough refusals to keep the threads busy meanwhile.
+constexpr size_t AHEAD_ITEMS_PER_THREAD = 48;
+
+int64_t cellsOf(const SearchState& state, int32_t depth, int32_t slot) {
+    return int64_t{state.store.sequenceProfiles[depth].length} * state.store.workingProfiles[slot].length;
+}
+
+void remember(SearchState& state, int32_t depth, int32_t slot, PlacementVerdict verdict, PrimerProfile&& result) {
+    const bool kept = verdict == PlacementVerdict::Kept;
+    // What the filter refuses is cheaper to refuse again than to keep by its
+    // contents; the memo keeps it by identity, at a few bytes.
+    if (verdict != PlacementVerdict::Filtered)
+        state.cache.insert(state.sequenceClass[depth], state.store.workingProfiles[slot], result, kept);
+    state.memo.insert(depth, state.primerId[slot], kept, std::move(result));
+}
+
+// A pair the memo lacks is looked up by contents; a hit goes into the memo.
+// False when the pair has to be evaluated.
+bool knownByContents(SearchState& state, int32_t depth, int32_t slot) {
+    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], state.store.workingProfiles[slot]);
+    if (seen == nullptr) return false;
+    PrimerProfile result;
+    if (seen->kept) result = seen->result;
+    state.memo.insert(depth, state.primerId[slot], seen->kept, std::move(result));
+    return true;
+}
+
+struct AheadItem {
+    int32_t depth;
+    int32_t slot;
+    PlacementVerdict verdict;
+    PrimerProfile result;
+};
+
+// Evaluates side by side, into the memo, the placements of this depth's
+// sequence into candidates first .. primerCount-1 up to one the memo knows
+// it keeps, and, depthsAhead > 0, those of the next depthsAhead depths'
+// sequences into the primers that no depth in between is known to keep: a
+// primer that the depths in between leave alone reaches the deeper one
+// unchanged, under the same identity, so its verdict is the one the search
+// will meet there (where a depth in between takes the primer after all, the
+// work was in vain). Nothing is decided here; the memo only spares work.
+void evaluateAhead(SearchState& state, int32_t depth, int32_t first, int32_t depthsAhead) {
     ProfileStore& store = state.store;
     if (!state.pool) state.pool = std::make_unique<WorkerPool>(state.threads);
-    if (!state.batchFirst) {
-        for (int32_t t = 0; t < state.pool->threads(); ++t)
-            state.threadAreas.push_back(std::make_unique<PlacementArea>());
-        state.batchFirst = std::make_unique<MergedProfile>();
+    while (static_cast<int32_t>(state.threadAreas.size()) < state.pool->threads())
+        state.threadAreas.push_back(std::make_unique<PlacementArea>());
+    const int32_t n = state.primerCount[depth];
+    // Without looking ahead, two candidates a thread: a batch takes about
+    // as long as one placement, and little is evaluated in vain.
+    const size_t most = static_cast<size_t>(state.pool->threads()) * (depthsAhead > 0 ? AHEAD_ITEMS_PER_THREAD : 2);
+    std::vector<AheadItem> items;
+    auto consider = [&](int32_t d, int32_t slot) {
+        if (state.memo.find(d, state.primerId[slot]) != nullptr) return;
+        if (cellsOf(state, d, slot) < state.aheadMinimumCells || knownByContents(state, d, slot)) return;
+        items.push_back({d, slot, PlacementVerdict::Filtered, {}});
+    };
+    // The search takes the first candidate kept: past one the memo knows,
+    // none is needed yet.
+    for (int32_t c = first; c < n && items.size() < most; ++c) {
+        const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
+        if (seen != nullptr && seen->kept) break;
+        consider(depth, c);
     }
-    std::vector<int8_t>& verdicts = state.verdicts[depth];
-    const PrimerProfile& sequence = store.sequenceProfiles[depth];
-    state.pool->run(count, [&](int32_t item, int32_t thread) {
-        const int32_t c = first + item;
-        PlacementArea& area = *state.threadAreas[thread];
-        MergedProfile& merged = item == 0 ? *state.batchFirst : area.merged;
-        const bool kept = evaluatePlacement(sequence, store.workingProfiles[c], store.primerLengthParam,
-                                            store.degeneracyLimitBits, state.engine, area.alignment,
-                                            merged) == PlacementVerdict::Kept;
-        verdicts[c] = kept ? 1 : 0;
+    // open[j]: depths depth .. r-1 leave primer j as it is.
+    std::vector<uint8_t> open(static_cast<size_t>(n), 0);
+    for (int32_t j = 0; j < n && depthsAhead > 0; ++j) {
+        const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[j]);
+        open[j] = seen == nullptr || !seen->kept ? 1 : 0;
+    }
+    const int32_t last = std::min(depth + depthsAhead, store.sequenceCount - 1);
+    for (int32_t r = depth + 1; r <= last && items.size() < most; ++r) {
+        for (int32_t j = 0; j < n && items.size() < most; ++j) {
+            if (open[j] == 0) continue;
+            consider(r, j);
+            const PlacementMemo::Entry* seen = state.memo.find(r, state.primerId[j]);
+            if (seen != nullptr && seen->kept) open[j] = 0;
+        }
+    }
+    // One item is evaluated by the caller.
+    if (items.size() < 2) return;
+    // The threads only read the primers and the sequences; each item writes
+    // its own result.
+    state.pool->run(static_cast<int32_t>(items.size()), [&](int32_t i, int32_t thread) {
+        AheadItem& item = items[static_cast<size_t>(i)];
+        PlacementArea& area = *state.threadAreas[static_cast<size_t>(thread)];
+        item.verdict = evaluatePlacement(store.sequenceProfiles[item.depth], store.workingProfiles[item.slot],
+                                         store.primerLengthParam, store.degeneracyLimitBits, state.engine,
+                                         area.alignment, area.merged);
+        if (item.verdict == PlacementVerdict::Kept)
+            item.result.assign(area.merged.residues, area.merged.breaks, area.merged.length);
     });
-    state.batchFirstDepth = depth;
-    state.batchFirstCandidate = first;
+    for (AheadItem& item : items) remember(state, item.depth, item.slot, item.verdict, std::move(item.result));
 }
 
 // The merged and trimmed primer of placing this depth's sequence into
 // existing primer c, or null when trimming keeps nothing.
-const MergedProfile* placementInto(SearchState& state, int32_t depth, int32_t c) {
+const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c) {
     ProfileStore& store = state.store;
-    const int32_t n = state.primerCount[depth];
-    const bool ahead = state.threads > 1 && n - c >= 2 &&
-                       int64_t{store.sequenceProfiles[depth].length} * store.workingProfiles[c].length >=
-                           state.aheadMinimumCells;
-    std::vector<int8_t>& verdicts = state.verdicts[depth];
-    // Evaluation ahead starts once this visit of the depth has seen a few
-    // refusals (on related data an early candidate is mostly kept, and
-    // evaluating its successors would be work in vain), and only for pairs
-    // large enough to be worth handing to the threads.
-    if (ahead && !verdicts.empty()) {
-        // One candidate a thread: a batch takes about as long as one
-        // placement, and little is evaluated in vain when one is kept.
-        if (verdicts[c] < 0) evaluateAhead(state, depth, c, std::min(n - c, state.threads));
-        if (verdicts[c] == 0) return nullptr;
-        if (state.batchFirstDepth == depth && state.batchFirstCandidate == c) return state.batchFirst.get();
-        // Kept, evaluated ahead without its result: evaluate it again below.
+    const bool memo = !state.sequenceClass.empty();
+    if (memo) {
+        const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
+        // Batches start once this visit of the depth has seen a few
+        // refusals: on related data an early candidate is mostly kept, and
+        // evaluating past it would be work in vain. A batch runs as long as
+        // its slowest item, so the batches that
+        // look ahead are few and large: one for every quarter of the depths
+        // they look ahead, or where the search has stepped back above the
+        // last one's depth. In between, a batch takes only what the current
+        // depth misses (mostly the primers that the depths since changed).
+        if (seen == nullptr && state.threads > 1 && state.refusals[depth] >= state.aheadAfterRefusals &&
+            state.primerCount[depth] >= state.aheadMinimumPrimers && cellsOf(state, depth, c) >= state.aheadMinimumCells) {
+            const bool lookAhead =
+                depth < state.aheadDepth || depth >= state.aheadDepth + std::max(state.aheadDepths / 4, 1);
+            if (lookAhead) state.aheadDepth = depth;
+            // A primer outlives about as many depths as there are primers
+            // (each depth changes one), so fewer primers, fewer depths ahead.
+            const int32_t depthsAhead = std::min(state.aheadDepths, state.primerCount[depth] / 4);
+            evaluateAhead(state, depth, c, lookAhead ? depthsAhead : 0);
+            seen = state.memo.find(depth, state.primerId[c]);
+        }
+        if (seen == nullptr && knownByContents(state, depth, c)) seen = state.memo.find(depth, state.primerId[c]);
+        if (seen != nullptr) {
+            if (seen->kept) return &seen->result;
+            ++state.refusals[depth];
+            return nullptr;
+        }
     }
     MergedProfile& merged = *state.merged;
-    const PrimerProfile& primer = store.workingProfiles[c];
-    const bool cached = !state.sequenceClass.empty();
-    const PlacementCache::Entry* seen = cached ? state.cache.find(state.sequenceClass[depth], primer) : nullptr;
-    bool kept;
-    if (seen != nullptr) {
-        kept = seen->kept;
-        if (kept) {
-            merged.length = seen->result.length;
-            std::copy(seen->result.residues.begin(), seen->result.residues.end(), merged.residues);
-            std::copy(seen->result.breaks.begin(), seen->result.breaks.end(), merged.breaks);
-        }
-    } else {
-        const PlacementVerdict verdict = evaluatePlacement(store.sequenceProfiles[depth], primer,
-                                                           store.primerLengthParam, store.degeneracyLimitBits,
-                                                           state.engine, *state.alignment, merged);
-        kept = verdict == PlacementVerdict::Kept;
-        // What the filter refuses is cheaper to refuse again than to keep.
-        if (cached && verdict != PlacementVerdict::Filtered)
-            state.cache.insert(state.sequenceClass[depth], primer, merged.residues, merged.breaks, merged.length, kept);
-    }
+    const PlacementVerdict verdict =
+        evaluatePlacement(store.sequenceProfiles[depth], store.workingProfiles[c], store.primerLengthParam,
+                          store.degeneracyLimitBits, state.engine, *state.alignment, merged);
+    const bool kept = verdict == PlacementVerdict::Kept;
+    if (kept) state.placed.assign(merged.residues, merged.breaks, merged.length);
+    if (memo) remember(state, depth, c, verdict, kept ? PrimerProfile(state.placed) : PrimerProfile{});
     if (!kept) {
-        if (ahead && verdicts.empty() && ++state.refusals[depth] >= state.aheadAfterRefusals)
-            verdicts.assign(static_cast<size_t>(n), -1);
+        ++state.refusals[depth];
         return nullptr;
     }
-    return &merged;
+    return &state.placed;
 }
 
 }  // namespace
+
+void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result) {
+    // A node of the map holds its key, the entry and about two pointers.
+    const size_t size = sizeof(Entry) + 32 + (kept ? 2 * static_cast<size_t>(result.length) : 0);
+    if (bytes_ + size > byteBudget_) {
+        entries_.clear();
+        bytes_ = 0;
+    }
+    const auto [at, added] = entries_.try_emplace(keyOf(depth, primerId));
+    if (!added) return;
+    at->second.kept = kept;
+    if (kept) at->second.result = std::move(result);
+    bytes_ += size;
+}
 
 void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentInput& input) {
     loadSide(sequence, input.sequence);
@@ -124,11 +206,7 @@ void prepareSearch(SearchState& state) {
         state.sequenceClass = sequenceClasses(state.store.sequenceProfiles, state.store.sequenceCount);
 }
 
-void enterDepth(SearchState& state, int32_t depth) {
-    state.verdicts[depth].clear();
-    state.refusals[depth] = 0;
-    if (state.batchFirstDepth >= depth) state.batchFirstDepth = -1;
-}
+void enterDepth(SearchState& state, int32_t depth) { state.refusals[depth] = 0; }
 
 int placeSequence(SearchState& state, int32_t depth) {
     ProfileStore& store = state.store;
@@ -143,15 +221,21 @@ int placeSequence(SearchState& state, int32_t depth) {
         primer = store.sequenceProfiles[depth];
         primer.score = profileScore(primer);
         store.pathScore[depth + 1] = store.pathScore[depth] + primer.score;
+        // The identities 1 .. sequenceCount name the sequences as primers.
+        state.primerId[n] = static_cast<uint64_t>(depth) + 1;
         return 1;
     }
 
-    const MergedProfile* merged = placementInto(state, depth, c);
+    const PrimerProfile* merged = placementInto(state, depth, c);
     if (merged == nullptr) return 0;  // the primer was not touched
     PrimerProfile& primer = store.workingProfiles[c];
     store.savedProfiles[depth] = primer;
     state.primerChanged[depth] = 1;
-    primer.assign(merged->residues, merged->breaks, merged->length);
+    state.savedId[depth] = state.primerId[c];
+    state.primerId[c] = static_cast<uint64_t>(store.sequenceCount) + 1 + state.nextPrimerId++;
+    primer.length = merged->length;
+    primer.residues = merged->residues;
+    primer.breaks = merged->breaks;
     primer.score = profileScore(primer);
     store.pathScore[depth + 1] = (store.pathScore[depth] - store.savedProfiles[depth].score) + primer.score;
     state.primerCount[depth + 1] = n;
@@ -163,6 +247,7 @@ void restorePrimer(SearchState& state, int32_t depth) {
     state.primerChanged[depth] = 0;
     // Swapping gives the saved record back without copying its positions.
     std::swap(state.store.workingProfiles[state.candidate[depth]], state.store.savedProfiles[depth]);
+    state.primerId[state.candidate[depth]] = state.savedId[depth];
 }
 
 void recordBestSolution(SearchState& state) {

@@ -44,7 +44,14 @@ const PlacementCache::Entry* PlacementCache::find(int32_t sequenceClass, const P
 
 void PlacementCache::insert(int32_t sequenceClass, const PrimerProfile& primer, const BaseMask* residues,
                             const int32_t* breaks, int32_t length, bool kept) {
-    const size_t size = sizeof(Entry) + 2 * static_cast<size_t>(primer.length) + (kept ? 2 * static_cast<size_t>(length) : 0);
+    PrimerProfile result;
+    if (kept) result.assign(residues, breaks, length);
+    insert(sequenceClass, primer, result, kept);
+}
+
+void PlacementCache::insert(int32_t sequenceClass, const PrimerProfile& primer, const PrimerProfile& result, bool kept) {
+    const size_t size =
+        sizeof(Entry) + 2 * static_cast<size_t>(primer.length) + (kept ? 2 * static_cast<size_t>(result.length) : 0);
     if (size > byteBudget_) return;
     if (bytes_ + size > byteBudget_) {
         entries_.clear();
@@ -54,7 +61,7 @@ void PlacementCache::insert(int32_t sequenceClass, const PrimerProfile& primer, 
     entry.sequenceClass = sequenceClass;
     entry.primer = primer;
     entry.kept = kept;
-    if (kept) entry.result.assign(residues, breaks, length);
+    if (kept) entry.result = result;
     entries_[keyOf(sequenceClass, primer)].push_back(std::move(entry));
     bytes_ += size;
 }

@@ -33,6 +33,7 @@ public:
     // The merged primer (residues, breaks, length) is read only when kept.
     void insert(int32_t sequenceClass, const PrimerProfile& primer, const BaseMask* residues, const int32_t* breaks,
                 int32_t length, bool kept);
+    void insert(int32_t sequenceClass, const PrimerProfile& primer, const PrimerProfile& result, bool kept);
 
 private:
     static uint64_t keyOf(int32_t sequenceClass, const PrimerProfile& primer);

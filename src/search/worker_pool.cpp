@@ -70,7 +70,9 @@ void WorkerPool::takeItems(uint32_t batch, int32_t thread) {
 void WorkerPool::work(int32_t thread) {
     uint32_t seen = 0;
     for (;;) {
-        int spins = 0;
+        // Before its first batch a worker sleeps at once: a run that never
+        // hands out work should not pay for workers polling.
+        int spins = seen == 0 ? SPINS_BEFORE_SLEEP : 0;
         while (batchOf(claim_.load(std::memory_order_acquire)) == seen && !stopping_.load(std::memory_order_relaxed)) {
             if (++spins < SPINS_BEFORE_SLEEP) {
                 // Mostly yielding: with more threads than cores, a spinning

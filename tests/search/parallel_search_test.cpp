@@ -34,6 +34,7 @@ Outcome searchWith(const std::vector<std::string>& sequences, int32_t l_min, int
     // Evaluate ahead wherever it is allowed, however small the pair.
     state.aheadAfterRefusals = 1;
     state.aheadMinimumCells = 0;
+    state.aheadMinimumPrimers = 0;
     EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     Outcome outcome;
     outcome.primerCount = store->bestPrimerCount;
