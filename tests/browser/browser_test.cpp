@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/run_tool.hpp"
+#include "text_fields.hpp"
 
 namespace vorne_test {
 namespace {
@@ -24,20 +25,6 @@ int64_t occurrences(const std::string& text, const std::string& piece) {
     int64_t count = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
     return count;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-    return fields;
 }
 
 // The element from `start` to the first `end` after it.

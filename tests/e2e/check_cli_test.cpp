@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e/run_binary.hpp"
+#include "text_fields.hpp"
 
 namespace vorne_test {
 namespace {
@@ -33,20 +34,6 @@ constexpr const char* PAIR_HEADER =
     "sequence\tpair\tproduct_length\tforward_oligo\tforward_start\tforward_strand\tforward_mismatches\t"
     "forward_3prime_mismatches\treverse_oligo\treverse_start\treverse_strand\treverse_mismatches\t"
     "reverse_3prime_mismatches\tother_products\n";
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-    return fields;
-}
 
 std::set<std::string> filesIn(const fs::path& dir) {
     std::set<std::string> names;

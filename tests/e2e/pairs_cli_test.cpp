@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "text_fields.hpp"
 
 namespace vorne_test {
 namespace {
@@ -28,32 +29,6 @@ const std::string kExample = std::string(VORNE_EXAMPLES) + "/cytb_apodemus_sylva
 const std::string kCommandLineTitle = "VORNE Command Line Unsuitable: ";
 
 // ---- Plain readers ----
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t end = text.find('\n', from);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(from));
-            break;
-        }
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t from = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-        if (tab == std::string::npos) return fields;
-        from = tab + 1;
-    }
-}
 
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -67,7 +42,7 @@ struct FastaRecord {
 
 std::vector<FastaRecord> parseFasta(const std::string& text) {
     std::vector<FastaRecord> records;
-    for (const std::string& line : splitLines(text)) {
+    for (const std::string& line : linesOf(text)) {
         if (!line.empty() && line[0] == '>') {
             records.push_back({line.substr(1, line.find_first_of(" \t\r") - 1), ""});
         } else if (!records.empty()) {
@@ -214,7 +189,7 @@ struct PairRow {
 // columns, and that a row without a pair has only its primer, assigned and
 // note.
 std::vector<PairRow> parsePairs(const std::string& text) {
-    const std::vector<std::string> lines = splitLines(text);
+    const std::vector<std::string> lines = linesOf(text);
     EXPECT_FALSE(text.empty() || text.back() != '\n') << "the pairs file does not end in a line end";
     std::vector<PairRow> rows;
     if (lines.empty()) {
@@ -223,7 +198,7 @@ std::vector<PairRow> parsePairs(const std::string& text) {
     }
     EXPECT_EQ(lines[0], kPairsHeader);
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> f = splitTabs(lines[i]);
+        const std::vector<std::string> f = fieldsOf(lines[i]);
         if (f.size() != kPairsColumns) {
             ADD_FAILURE() << "pairs row " << i << " has " << f.size() << " columns: " << lines[i];
             continue;
@@ -266,9 +241,9 @@ std::vector<PairRow> parsePairs(const std::string& text) {
 // Sequence numbers (from 1) per primer number, from the details file.
 std::map<int, std::vector<int>> assignedSequences(const std::string& details, const std::vector<FastaRecord>& input) {
     std::map<int, std::vector<int>> assigned;
-    const std::vector<std::string> lines = splitLines(details);
+    const std::vector<std::string> lines = linesOf(details);
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> f = splitTabs(lines[i]);
+        const std::vector<std::string> f = fieldsOf(lines[i]);
         if (f.size() < 4) {
             ADD_FAILURE() << "details row " << lines[i];
             continue;
@@ -421,7 +396,7 @@ void expectOutputsAgree(const PairCase& c, const PairOutputs& out) {
     // The reference: upper case, 60 letters to a line, one record per chrom.
     std::map<std::string, std::string> reference;
     {
-        const std::vector<std::string> lines = splitLines(out.reference);
+        const std::vector<std::string> lines = linesOf(out.reference);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string& line = lines[i];
             if (!line.empty() && line[0] == '>') continue;
@@ -435,7 +410,7 @@ void expectOutputsAgree(const PairCase& c, const PairOutputs& out) {
             EXPECT_TRUE(reference.emplace(record.id, record.letters).second) << "chrom twice: " << record.id;
     }
 
-    const std::vector<std::string> lines = splitLines(out.bed);
+    const std::vector<std::string> lines = linesOf(out.bed);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("# ", 0), 0u) << lines[0];
     EXPECT_EQ(lines.size(), 1 + 2 * found.size());
@@ -450,7 +425,7 @@ void expectOutputsAgree(const PairCase& c, const PairOutputs& out) {
     std::set<std::string> chroms;
     for (size_t i = 1; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
-        const std::vector<std::string> f = splitTabs(lines[i]);
+        const std::vector<std::string> f = fieldsOf(lines[i]);
         ASSERT_EQ(f.size(), 7u);
         std::smatch name;
         ASSERT_TRUE(std::regex_match(f[3], name, nameShape)) << f[3];
@@ -576,8 +551,8 @@ TEST_P(PairOutputsTest, SeqkitFindsEveryProduct) {
         ASSERT_EQ(status, 0);
         // Per sequence, the product lengths on its own strand.
         std::map<std::string, std::vector<long>> products;
-        for (const std::string& line : splitLines(bed)) {
-            const std::vector<std::string> f = splitTabs(line);
+        for (const std::string& line : linesOf(bed)) {
+            const std::vector<std::string> f = fieldsOf(line);
             ASSERT_GE(f.size(), 6u) << line;
             if (f[5] == "+") products[f[0]].push_back(std::stol(f[2]) - std::stol(f[1]));
         }
@@ -926,7 +901,7 @@ struct DimerRow {
 };
 
 std::vector<DimerRow> parseDimers(const std::string& text) {
-    const std::vector<std::string> lines = splitLines(text);
+    const std::vector<std::string> lines = linesOf(text);
     std::vector<DimerRow> rows;
     if (lines.empty()) {
         ADD_FAILURE() << "empty dimers file";
@@ -934,7 +909,7 @@ std::vector<DimerRow> parseDimers(const std::string& text) {
     }
     EXPECT_EQ(lines[0], kDimersHeader);
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> f = splitTabs(lines[i]);
+        const std::vector<std::string> f = fieldsOf(lines[i]);
         if (f.size() != 12) {
             ADD_FAILURE() << "dimers row " << i << " has " << f.size() << " columns: " << lines[i];
             continue;
@@ -979,9 +954,9 @@ TEST(PairDimers, DimersFileAndPoolsAgree) {
             }
         }
         ASSERT_GE(poolOf.size(), 4u);
-        for (const std::string& line : splitLines(readFile(dir / "b.bed"))) {
+        for (const std::string& line : linesOf(readFile(dir / "b.bed"))) {
             if (line.empty() || line[0] == '#') continue;
-            const std::vector<std::string> f = splitTabs(line);
+            const std::vector<std::string> f = fieldsOf(line);
             EXPECT_EQ(std::stoi(f[4]), poolOf[pairNumber(f[3])]) << line;
         }
         bool clash = false;

@@ -21,6 +21,7 @@
 #include "vorne/design.hpp"
 #include "vorne/match.hpp"
 #include "vorne/thermo.hpp"
+#include "text_fields.hpp"
 
 namespace vorne {
 namespace {
@@ -357,23 +358,8 @@ TEST(DesignPairs, NotesNameTheLastRule) {
 
 // ---------------------------------------------------------------- files
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t from = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab - from));
-        if (tab == std::string::npos) return fields;
-        from = tab + 1;
-    }
-}
+using vorne_test::fieldsOf;
+using vorne_test::linesOf;
 
 TEST(PairFiles, ColumnsBedRowsAndReference) {
     PrimerPairDesign found;
