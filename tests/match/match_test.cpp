@@ -207,27 +207,46 @@ TEST(FindPrimerSites, ChunksOverlappingByPrimerLengthGiveEverySiteOnce) {
     EXPECT_EQ(streamed, whole);
 }
 
+// A random letter that leans on a c g t: two in three are plain bases.
+char randomLetter(std::mt19937& rng) {
+    static const std::string letters = "acgtrykmswhbvdn";
+    return rng() % 3 == 0 ? letters[rng() % 15] : letters[rng() % 4];
+}
+
+// A template of fewer than maxLength random letters and a primer of L
+// letters: half the time (where it fits) cut from the template, on either
+// strand, then changed by `edit`; otherwise random.
+struct RandomSiteCase {
+    std::string primer;
+    std::string templ;
+};
+
+template <typename Edit>
+RandomSiteCase randomSiteCase(std::mt19937& rng, int32_t L, uint32_t maxLength, Edit&& edit) {
+    RandomSiteCase c;
+    const int32_t n = static_cast<int32_t>(rng() % maxLength);
+    for (int32_t i = 0; i < n; ++i) c.templ += randomLetter(rng);
+    if (n >= L && rng() % 2 == 0) {
+        c.primer = c.templ.substr(rng() % static_cast<uint32_t>(n - L + 1), static_cast<size_t>(L));
+        if (rng() % 2 == 0) c.primer = reverseComplementByHand(c.primer);
+        edit(c.primer);
+    } else {
+        for (int32_t i = 0; i < L; ++i) c.primer += randomLetter(rng);
+    }
+    return c;
+}
+
 // Random IUPAC primers (1 to 64 bases) and templates against the
 // one-by-one comparison, site by site, strict and lenient. Templates lean on a c g t so that sites with mismatches
 // are common; the primer is often cut from the template.
 TEST(FindPrimerSites, RandomCasesMatchTheComparisonOneByOne) {
     std::mt19937 rng(20261223);
-    const std::string letters = "acgtrykmswhbvdn";
-    const auto randomLetter = [&] { return rng() % 3 == 0 ? letters[rng() % 15] : letters[rng() % 4]; };
     int64_t sitesSeen = 0;
     for (int round = 0; round < 3000; ++round) {
         const int32_t L = 1 + static_cast<int32_t>(rng() % (round % 4 == 0 ? 64 : 12));
-        const int32_t n = static_cast<int32_t>(rng() % 200);
-        std::string templ;
-        for (int32_t i = 0; i < n; ++i) templ += randomLetter();
-        std::string primer;
-        if (n >= L && rng() % 2 == 0) {
-            primer = templ.substr(rng() % static_cast<uint32_t>(n - L + 1), static_cast<size_t>(L));
-            if (rng() % 2 == 0) primer = reverseComplementByHand(primer);
-            for (int e = 0; e < 3; ++e) primer[rng() % static_cast<uint32_t>(L)] = randomLetter();
-        } else {
-            for (int32_t i = 0; i < L; ++i) primer += randomLetter();
-        }
+        const auto [primer, templ] = randomSiteCase(rng, L, 200, [&](std::string& cut) {
+            for (int e = 0; e < 3; ++e) cut[rng() % static_cast<uint32_t>(L)] = randomLetter(rng);
+        });
         // Every tenth case allows 4 to 7 mismatches: the engine's path for any count.
         const int32_t mismatches = static_cast<int32_t>(round % 10 == 0 ? 4 + rng() % 4 : rng() % 4);
         const MatchRules rules{mismatches, static_cast<int32_t>(rng() % 6), rng() % 2 == 0};
@@ -245,22 +264,13 @@ TEST(FindPrimerSites, RandomCasesMatchTheComparisonOneByOne) {
 // strands (itself checked against the comparison one by one).
 TEST(FindPrimerSites, ForwardOnlyFirstSiteAndOnePlaceAgreeWithTheScan) {
     std::mt19937 rng(20261224);
-    const std::string letters = "acgtrykmswhbvdn";
-    const auto randomLetter = [&] { return rng() % 3 == 0 ? letters[rng() % 15] : letters[rng() % 4]; };
     int64_t sitesSeen = 0;
     for (int round = 0; round < 1500; ++round) {
         const int32_t L = 1 + static_cast<int32_t>(rng() % (round % 4 == 0 ? 64 : 12));
-        const int32_t n = static_cast<int32_t>(rng() % 150);
-        std::string templ;
-        for (int32_t i = 0; i < n; ++i) templ += randomLetter();
-        std::string primer;
-        if (n >= L && rng() % 2 == 0) {
-            primer = templ.substr(rng() % static_cast<uint32_t>(n - L + 1), static_cast<size_t>(L));
-            if (rng() % 2 == 0) primer = reverseComplementByHand(primer);
-            if (rng() % 2 == 0) primer[rng() % static_cast<uint32_t>(L)] = randomLetter();
-        } else {
-            for (int32_t i = 0; i < L; ++i) primer += randomLetter();
-        }
+        const auto [primer, templ] = randomSiteCase(rng, L, 150, [&](std::string& cut) {
+            if (rng() % 2 == 0) cut[rng() % static_cast<uint32_t>(L)] = randomLetter(rng);
+        });
+        const int32_t n = static_cast<int32_t>(templ.size());
         MatchRules rules{static_cast<int32_t>(round % 10 == 0 ? 4 + rng() % 4 : rng() % 3),
                          static_cast<int32_t>(rng() % 6), rng() % 2 == 0};
         const auto both = sitesByHand(primer, templ, rules);
