@@ -12,21 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "find_on_path.hpp"
 #include "vorne/oligos.hpp"
 
 namespace vorne::testing_ntthal {
 
 // The program on PATH, or "" where it is not installed.
-inline std::string findNtthal() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/ntthal";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
+inline std::string findNtthal() { return vorne_test::findOnPath("ntthal"); }
 
 struct NtthalResult {
     bool ran = false;    // the program ran and exited 0
