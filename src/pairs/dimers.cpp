@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "codes/base_codes.hpp"
+#include "pairs/number_text.hpp"
 #include "search/worker_pool.hpp"
 #include "vorne/dimers.hpp"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr const char* INTERACTIONS_HEADER =
     "kind\toligo_a\toligo_b\tdelta_g_37\tdelta_g_anneal\ttm\tthree_prime_paired\tvariant_a\tvariant_b\tbound\t"
     "structure_a\tstructure_b\n";
-
-void appendTenths(std::string& text, double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    text += buffer;
-}
 
 void appendText(std::string& text, const std::string& field) {
     text += '\t';

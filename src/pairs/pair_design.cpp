@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "oligos/oligo_windows.hpp"
+#include "pairs/number_text.hpp"
 #include "profile/profile_store.hpp"
 #include "profile/trim.hpp"
 #include "search/worker_pool.hpp"
@@ -80,12 +81,6 @@ PairOligo oligoOf(int32_t start, const std::vector<BaseMask>& masks, const Oligo
     oligo.tmMean = figures.tmMean;
     oligo.tmMax = figures.tmMax;
     return oligo;
-}
-
-std::string decimalText(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
 }
 
 std::string rangeText(double low, double high) { return decimalText(low) + ":" + decimalText(high); }
@@ -339,9 +334,8 @@ PrimerPairDesign designPair(const Sequences& sequences, const DesignResult& resu
         return design;
     }
     if (choices.empty()) {
-        char best[32];
-        std::snprintf(best, sizeof best, "%.1f", bestDifference);
-        design.note = "every pair has |ΔTm| > " + decimalText(rules.tmDifference) + " °C (best " + best + "); " +
+        design.note = "every pair has |ΔTm| > " + decimalText(rules.tmDifference) + " °C (best " +
+                      tenthsText(bestDifference) + "); " +
                       tallies + "; " + pairCounts + ")";
         return design;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "pairs/number_text.hpp"
 #include "vorne/pairs.hpp"
 
 namespace vorne {
@@ -18,12 +19,6 @@ constexpr const char* PAIRS_HEADER =
 
 // Oligo and product columns between primer and assigned: 18 of them.
 constexpr int PAIR_COLUMNS = 18;
-
-void appendTenths(std::string& text, double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    text += buffer;
-}
 
 void appendField(std::string& text, const std::string& field) {
     text += '\t';
