@@ -56,16 +56,26 @@ void makePrimerDegenerate(vorne::AlignmentInput& input, uint32_t seed) {
         input.primer.residues[j] = static_cast<vorne::BaseMask>(mask(random));
 }
 
+// Break flags at one position in 16 on both sides, at different phases: the
+// vector engine then runs most steps on its path that handles breaks.
+void addBreaks(vorne::AlignmentInput& input) {
+    for (int32_t i = 5; i < input.sequence.length; i += 16) input.sequence.breaks[i] = 1;
+    for (int32_t j = 11; j < input.primer.length; j += 16) input.primer.breaks[j] = 1;
+}
+
 // The dispatching fast kernel, or one engine by name.
 enum class Engine { Dispatching, Scalar };
 
-void runFast(benchmark::State& state, bool degenerate, Engine engine) {
+enum class Shape { Random, DegeneratePrimer, WithBreaks };
+
+void runFast(benchmark::State& state, Shape shape, Engine engine) {
     auto input = std::make_unique<vorne::AlignmentInput>();
     auto scratch = std::make_unique<vorne::FastAlignmentScratch>();
     auto pair = std::make_unique<vorne::AlignedPair>();
     const auto size = static_cast<int32_t>(state.range(0));
     fillRandom(*input, size, size, 7);
-    if (degenerate) makePrimerDegenerate(*input, 11);
+    if (shape == Shape::DegeneratePrimer) makePrimerDegenerate(*input, 11);
+    if (shape == Shape::WithBreaks) addBreaks(*input);
     for (auto _ : state) {
         if (engine == Engine::Scalar)
             vorne::alignToProfileWith(*input, *scratch, *pair, vorne::KernelPath::Scalar);
@@ -76,14 +86,19 @@ void runFast(benchmark::State& state, bool degenerate, Engine engine) {
     countCells(state, size);
 }
 
-void BM_FastAlignment(benchmark::State& state) { runFast(state, false, Engine::Dispatching); }
+void BM_FastAlignment(benchmark::State& state) { runFast(state, Shape::Random, Engine::Dispatching); }
 BENCHMARK(BM_FastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_ScalarFastAlignment(benchmark::State& state) { runFast(state, false, Engine::Scalar); }
+void BM_ScalarFastAlignment(benchmark::State& state) { runFast(state, Shape::Random, Engine::Scalar); }
 BENCHMARK(BM_ScalarFastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_FastAlignmentDegeneratePrimer(benchmark::State& state) { runFast(state, true, Engine::Dispatching); }
+void BM_FastAlignmentDegeneratePrimer(benchmark::State& state) {
+    runFast(state, Shape::DegeneratePrimer, Engine::Dispatching);
+}
 BENCHMARK(BM_FastAlignmentDegeneratePrimer)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_FastAlignmentWithBreaks(benchmark::State& state) { runFast(state, Shape::WithBreaks, Engine::Dispatching); }
+BENCHMARK(BM_FastAlignmentWithBreaks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Unrelated single-base sides at l_min 20, d_max 1: no run qualifies, so the
 // filter scans every row.

@@ -300,9 +300,24 @@ VORNE_AVX2_INLINE void keepScores(const Keep& keep, const BandView& v, int32_t t
     }
 }
 
+// Whether any of steps first .. end - 1 computes a cell keepScores keeps.
+inline bool keepsAny(const Keep& keep, int32_t first, int32_t end) {
+    const bool lastColumn = end > keep.columns - 2 && first < keep.columns - 2 + keep.rows;
+    const bool lastRow = keep.lastRow != nullptr && end > keep.rows - 1 && first < keep.columns + keep.rows - 2;
+    return lastColumn || lastRow;
+}
+
 template <bool Keeping, bool Prologue>
 __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Tables& tables, const BandView& view,
                                                    const Keep& keeping, int32_t first, int32_t end) {
+    // The prologue of a band keeps nothing unless the primer is shorter than
+    // the band: it then runs at the pace of the middle steps.
+    if constexpr (Keeping) {
+        if (!keepsAny(keeping, first, end)) {
+            runSteps<false, Prologue>(state, tables, view, keeping, first, end);
+            return;
+        }
+    }
     BandState st = state;
     const Tables& tb = tables;
     const __m256 values = tables.values;
