@@ -2,6 +2,7 @@
 // profiles; template bases per second of the primer site search.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "profile/alignment.hpp"
 #include "profile/alignment_fast.hpp"
 #include "profile/window_filter.hpp"
+#include "search/worker_pool.hpp"
 #include "vorne/match.hpp"
 
 namespace {
@@ -99,6 +101,33 @@ BENCHMARK(BM_FastAlignmentDegeneratePrimer)->Arg(500)->Arg(2000)->Unit(benchmark
 
 void BM_FastAlignmentWithBreaks(benchmark::State& state) { runFast(state, Shape::WithBreaks, Engine::Dispatching); }
 BENCHMARK(BM_FastAlignmentWithBreaks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The vector engine's bands as a wavefront on a pool of N threads (the
+// caller one of them), lent as the search lends its pool to the placements
+// its own thread evaluates; every size, however small, takes the wavefront
+// where N > 1. Arguments: size, N.
+void BM_FastAlignmentWavefront(benchmark::State& state) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    auto scratch = std::make_unique<vorne::FastAlignmentScratch>();
+    auto pair = std::make_unique<vorne::AlignedPair>();
+    const auto size = static_cast<int32_t>(state.range(0));
+    fillRandom(*input, size, size, 7);
+    vorne::WorkerPool pool(static_cast<int32_t>(state.range(1)));
+    scratch->runner.run = [&pool](int32_t count, const std::function<void(int32_t)>& body) {
+        pool.run(count, [&body](int32_t item, int32_t) { body(item); });
+    };
+    scratch->runner.threads = pool.threads();
+    scratch->runner.minimumCells = 0;
+    for (auto _ : state) {
+        vorne::alignToProfileFast(*input, *scratch, *pair);
+        benchmark::DoNotOptimize(pair->columns);
+    }
+    countCells(state, size);
+}
+BENCHMARK(BM_FastAlignmentWavefront)
+    ->ArgsProduct({{500, 700, 1000, 2000}, {1, 4, 15}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Unrelated single-base sides at l_min 20, d_max 1: no run qualifies, so the
 // filter scans every row.

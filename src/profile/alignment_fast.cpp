@@ -120,7 +120,7 @@ void alignToProfileWith(const AlignmentInput& input, FastAlignmentScratch& scrat
     }
 #if VORNE_X86_PATHS
     if (path == KernelPath::Avx2 && cpuRunsAvx2()) {
-        fillAvx2(input, scratch.vector, edges);
+        fillAvx2(input, scratch.vector, edges, scratch.runner);
         pickEndCell(R, C, lastColumn, lastRow, pair);
         const VectorScratch& vector = scratch.vector;
         traceBack(input, BandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn), pair);

@@ -2,7 +2,10 @@
 // alignToProfile, bit for bit, without its R x C score matrix.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "profile/alignment.hpp"
@@ -10,6 +13,26 @@
 namespace vorne {
 
 enum class KernelPath { Scalar, Avx2 };
+
+// Below this many cells (sequence length x primer length) an alignment runs
+// on one thread: handing its bands to the threads costs a few microseconds,
+// and on a small pair each band's start behind the one above weighs more
+// (BM_FastAlignmentWavefront: about 1.3 times as fast on 4 threads at 250k
+// cells, 1.5 at 500k, 1.6 at 1M, 2.1 at 4M).
+inline constexpr int64_t WAVEFRONT_MINIMUM_CELLS = 500000;
+
+// Threads lent to the vector engine for one large alignment: it runs its
+// 16-row bands as a wavefront, each band a chunk of steps behind the one
+// above. run(count, body) runs body(item) for every item 0 .. count-1, on
+// as many threads as it has, and returns when all are done; the items need
+// not start together or in any order (each takes the next band from a
+// shared count until none is left, so a band always waits on one that is
+// being run). The result never depends on the threads.
+struct ItemRunner {
+    std::function<void(int32_t count, const std::function<void(int32_t item)>& body)> run;
+    int32_t threads = 1;  // 1: the engine never calls run
+    int64_t minimumCells = WAVEFRONT_MINIMUM_CELLS;
+};
 
 namespace fast_detail {
 
@@ -48,23 +71,39 @@ struct VectorScratch {
     std::vector<uint8_t> primerCodes;   // the primer's masks and break flags reversed and padded
     std::vector<uint8_t> primerBlocks;  // the same as one 32-byte block a step
     std::vector<uint8_t> stepBreaks;    // steps whose cells meet a primer break
+    // Steps each band has done, one cache line a band, while its bands run
+    // on several threads.
+    struct alignas(64) BandProgress {
+        std::atomic<int32_t> steps{0};
+        std::atomic<int32_t> sleeping{0};  // 1: the band below may be asleep, waiting for this one
+    };
+    std::unique_ptr<BandProgress[]> bandProgress;
+    int32_t progressBands = 0;          // entries in bandProgress
+    // The most threads the next wavefront takes (0: not yet set) and the
+    // pairs since its last stall; they only pace, the result never depends
+    // on them.
+    int32_t wavefrontWidth = 0;
+    int32_t calmPairs = 0;
 };
 
 void fillScalar(const AlignmentInput& input, ScalarScratch& scratch, EdgeScores& edges);
 
 // Defined only where the build has x86 paths, and called only where
-// cpuRunsAvx2() (cpu_features.hpp).
-void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges);
+// cpuRunsAvx2() (cpu_features.hpp). Runs the bands on the runner's threads
+// where it has more than one and the pair has at least its minimumCells.
+void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges, const ItemRunner& runner);
 
 }  // namespace fast_detail
 
 // The fast kernels' store: each engine's moves and buffers, grown to the
 // largest pair seen and never cleared (every call writes what it reads); no
-// R x C scores are kept.
+// R x C scores are kept. The runner, when it has threads, lends them to the
+// vector engine for large pairs.
 struct FastAlignmentScratch {
     fast_detail::ScalarScratch scalar;
     fast_detail::VectorScratch vector;
     fast_detail::EdgeScores edges;
+    ItemRunner runner;
 };
 
 // The AVX2 engine where the CPU has it (cpu_features.hpp), else the scalar

@@ -34,6 +34,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -371,7 +373,135 @@ struct Buffers {
     double* lastRow;
 };
 
-VORNE_AVX2 void runBands(const AlignmentInput& input, const Lookup& lookup, const Buffers& buffers) {
+// How a band's steps are paced against the band above. One thread runs the
+// bands in order, each after the whole band above: nothing to wait for, and
+// each stretch of steps is one call of runSteps.
+struct InOrder {
+    static int32_t chunkEnd(int32_t, int32_t end) { return end; }
+    static void wait(int32_t, int32_t) {}
+    static void publish(int32_t, int32_t) {}
+};
+
+// Steps a band runs between two looks at the band above, and between two
+// stores of its own count. Each count's cache line then moves between two
+// cores once a chunk, and the row buffer's lines go over well after they
+// were written; with chunks of 16 or 32 that traffic left 4 threads no
+// faster than one. Longer chunks start each band later: the band below starts
+// some 80 steps behind, so 15 bands in flight still fit a primer of 1200
+// positions (BM_FastAlignmentWavefront measures it).
+constexpr int32_t CHUNK_STEPS = 64;
+// No move of the band above for this long (30 to 60 microseconds of the
+// time stamp counter at 2 to 4 GHz) is a stall, not a wait.
+constexpr uint64_t STALL_TICKS = uint64_t{1} << 17;
+// Pairs without a stall before the wavefront takes twice the threads again.
+constexpr int32_t CALM_PAIRS = 4;
+static_assert(CHUNK_STEPS % 4 == 0, "chunks keep runSteps' groups of four whole");
+
+// Bands on several threads, a wavefront. Band b at step t reads the row
+// above at columns t + 1 and t + 2 (from the row buffers), which band b - 1
+// writes at its steps t + 15 and t + 16; so band b may run steps s0 .. s1 - 1
+// once band b - 1 has done its first s1 + 16 steps, or all of them (columns
+// from C on hold the zeros fillAvx2 put there, which no band writes). Its
+// setup reads columns 0 and 1 and overwrites column 0, after steps 14 and 15
+// above: s1 = 0 says the same. Using the one row buffer in place is safe
+// under this rule: band b writes column j at step j + 14, when band b - 1 is
+// done through step j + 30, past its own reads (steps j - 2, j - 1) and
+// write (step j + 14) of column j; band b + 1 reads it only after band b's
+// step j + 14, and band b + 2 overwrites it only once band b + 1 is done
+// through step j + 30, past those reads. Everything else a band writes is
+// its own: its moves, its ring, its rows of the last column, the last row
+// for the last band. The acquire load of the band above's count pairs with
+// the (seq_cst) store of it, which orders the row buffer's plain stores and
+// loads.
+struct Wavefront {
+    VectorScratch::BandProgress* progress;  // per band
+    int32_t bandSteps;                      // steps of every band but the last
+    std::atomic<int32_t>* wake;             // moved to wake the sleeping waits
+    std::atomic<bool>* stalled;             // set where a wait met a stall
+    int32_t seenAbove = 0;                  // the last count of the band above seen
+
+    static int32_t chunkEnd(int32_t from, int32_t end) {
+        const int32_t next = (from / CHUNK_STEPS + 1) * CHUNK_STEPS;
+        return next < end ? next : end;
+    }
+    void wait(int32_t band, int32_t end) {
+        if (band == 0) return;
+        const int32_t needed = end + BAND_ROWS < bandSteps ? end + BAND_ROWS : bandSteps;
+        // Looked at only when what was seen last is not enough: mostly the
+        // band above is well ahead, and its count's line then stays with its
+        // own core for its stores.
+        if (seenAbove >= needed) return;
+        VectorScratch::BandProgress& above = progress[band - 1];
+        // The band above is running on another thread (the bands are taken
+        // in order) and moves on every chunk, well under a microsecond: a spin.
+        // Yielding would not pay: a thread that gives its core away (to
+        // another process) is not there when the band above moves on, and
+        // the bands below it wait in turn. But a count that stands still far
+        // longer than any chunk takes means the band above's thread has lost
+        // its core (more threads than free cores); then this thread sleeps
+        // until the count moves, which frees its core, and the bands below
+        // it do the same.
+        int32_t last = seenAbove;
+        uint64_t since = __rdtsc();
+        while ((seenAbove = above.steps.load(std::memory_order_acquire)) < needed) {
+            if (seenAbove != last) {
+                last = seenAbove;
+                since = __rdtsc();
+            } else if (__rdtsc() - since > STALL_TICKS) {
+                // Announced before the count is looked at again, all in the
+                // one total order of seq_cst with publish's store and its
+                // look at the flag: either this look sees the count moved or
+                // publish sees the flag and moves the wake count, which this
+                // wait then either finds moved or is woken from. All sleepers
+                // wait on the one wake count: when the stalled band moves on,
+                // the bands below it all wake at once instead of each after
+                // the one above has woken and moved.
+                stalled->store(true, std::memory_order_relaxed);
+                above.sleeping.store(1, std::memory_order_seq_cst);
+                const int32_t woken = wake->load(std::memory_order_seq_cst);
+                if (above.steps.load(std::memory_order_seq_cst) == last)
+                    wake->wait(woken, std::memory_order_acquire);
+                above.sleeping.store(0, std::memory_order_relaxed);
+                since = __rdtsc();
+                continue;
+            }
+            _mm_pause();
+        }
+    }
+    void publish(int32_t band, int32_t done) const {
+        VectorScratch::BandProgress& mine = progress[band];
+        mine.steps.store(done, std::memory_order_seq_cst);
+        if (mine.sleeping.load(std::memory_order_seq_cst) != 0) {
+            wake->fetch_add(1, std::memory_order_seq_cst);
+            wake->notify_all();
+        }
+    }
+};
+
+template <bool Keeping, bool Prologue, typename Pace>
+VORNE_AVX2_INLINE void runPaced(BandState& st, const Tables& tables, const BandView& view, const Keep& keep,
+                                int32_t band, int32_t first, int32_t end, Pace& pace) {
+    for (int32_t from = first; from < end;) {
+        const int32_t to = pace.chunkEnd(from, end);
+        pace.wait(band, to);
+        runSteps<Keeping, Prologue>(st, tables, view, keep, from, to);
+        pace.publish(band, to);
+        from = to;
+    }
+}
+
+struct Bands {
+    const AlignmentInput* input;
+    const Lookup* lookup;
+    Buffers buffers;
+    int32_t count;  // bands of the pair
+};
+
+template <typename Pace>
+VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
+    const AlignmentInput& input = *bands.input;
+    const Lookup& lookup = *bands.lookup;
+    const Buffers& buffers = bands.buffers;
     const int32_t R = input.sequence.length;
     const int32_t C = input.primer.length;
     const BaseMask* a = input.sequence.residues;
@@ -385,99 +515,106 @@ VORNE_AVX2 void runBands(const AlignmentInput& input, const Lookup& lookup, cons
     tables.two = _mm256_set1_pd(2.0);
     tables.open = _mm256_set1_pd(GAP_OPEN_PENALTY);
 
-    const int32_t bands = (R - 1 + BAND_ROWS - 1) / BAND_ROWS;
-    for (int32_t band = 0; band < bands; ++band) {
-        const int32_t i0 = 1 + BAND_ROWS * band;
-        const int32_t n = R - i0 < BAND_ROWS ? R - i0 : BAND_ROWS;
-        const bool last = band == bands - 1;
+    const int32_t i0 = 1 + BAND_ROWS * band;
+    const int32_t n = R - i0 < BAND_ROWS ? R - i0 : BAND_ROWS;
+    const bool last = band == bands.count - 1;
 
-        // The band's sequence codes and flags laid out like a block.
-        alignas(32) uint8_t rowCodes[32] = {};
-        alignas(32) uint8_t rowBreaks[32] = {};
-        bool rowHasBreak = false;
-        for (int32_t r = 0; r < n; ++r) {
-            const uint8_t code = static_cast<uint8_t>(a[i0 + r] & 15);
-            const uint8_t flag = input.sequence.breaks[i0 + r] != 0 ? 0xFF : 0;
-            rowHasBreak = rowHasBreak || flag != 0;
-            const int32_t at = 16 * (r >> 3) + (r & 7);
-            rowCodes[at] = rowCodes[at + 8] = code;
-            rowBreaks[at] = rowBreaks[at + 8] = flag;
-        }
-
-        // Step -2: every row before its columns. Step -1: row 0 at column 0,
-        // row 1 at column -1, the others before.
-        alignas(64) double ringScores[RING_STEPS * RING_SLOT];
-        alignas(64) double ringBelow[RING_STEPS * RING_SLOT];
-        const __m256d nothing = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        BandState st;
-        for (int32_t k = 0; k < 4; ++k) {
-            for (int32_t t = -2; t < 0; ++t) {
-                _mm256_store_pd(ringSlot(ringScores, t) + ringOffset(k), _mm256_setzero_pd());
-                _mm256_store_pd(ringSlot(ringBelow, t) + ringOffset(k), nothing);
-            }
-            st.below[k] = nothing;
-            st.right[k] = nothing;
-        }
-        const double first = pairScore(a[i0], b[0]);
-        const __m256d firstOffer = _mm256_set1_pd(first - GAP_OPEN_PENALTY);
-        ringSlot(ringScores, -1)[ringPosition(0)] = first;
-        ringSlot(ringBelow, -1)[ringPosition(0)] = first - GAP_OPEN_PENALTY;
-        st.below[0] = _mm256_blend_pd(st.below[0], firstOffer, 1);
-        st.right[0] = _mm256_blend_pd(st.right[0], firstOffer, 1);
-
-        // Column 0 of the row above; the band above wrote its other columns.
-        const double aboveFirst = pairScore(a[i0 - 1], b[0]);
-        _mm256_store_pd(buffers.rowScores, _mm256_set1_pd(aboveFirst));
-        _mm256_store_pd(buffers.rowOffers, _mm256_set1_pd(aboveFirst - GAP_OPEN_PENALTY));
-        for (int32_t t = -2; t < 0; ++t) {
-            double* scores = ringSlot(ringScores, t);
-            double* below = ringSlot(ringBelow, t);
-            _mm256_store_pd(scores, shiftIn(_mm256_load_pd(scores + ringOffset(3)),
-                                            _mm256_load_pd(buffers.rowScores + 4 * (t + 2))));
-            _mm256_store_pd(below, shiftIn(_mm256_load_pd(below + ringOffset(3)),
-                                           _mm256_load_pd(buffers.rowOffers + 4 * (t + 2))));
-        }
-
-        BandView view;
-        view.codeBlocks = buffers.codeBlocks + BLOCK_BYTES * (CODE_PAD + C - 2);
-        view.breakBlocks = buffers.breakBlocks + BLOCK_BYTES * (CODE_PAD + C - 2);
-        tables.rowCodes = _mm256_load_si256(reinterpret_cast<const __m256i*>(rowCodes));
-        tables.rowBreaks = _mm256_load_si256(reinterpret_cast<const __m256i*>(rowBreaks));
-        view.rowScores = buffers.rowScores;
-        view.rowOffers = buffers.rowOffers;
-        view.moves = buffers.moves + static_cast<size_t>(band) * static_cast<size_t>(steps);
-        view.ringScores = ringScores;
-        view.ringBelow = ringBelow;
-        view.stepBreaks = buffers.stepBreaks;
-        view.rowHasBreak = rowHasBreak;
-
-        Keep keep;
-        keep.lastColumn = buffers.lastColumn + i0;
-        keep.lastRow = last ? buffers.lastRow : nullptr;
-        keep.rows = n;
-        keep.columns = C;
-
-        // The last band keeps its last row at every step, and stops with its
-        // own rows: rows from n on compute values only the rows below them
-        // read, so they need no column -1, and the band is done once row
-        // n - 1 has reached the last column.
-        if (last) {
-            const int32_t prologueEnd = n - 2 > 0 ? n - 2 : 0;
-            runSteps<true, true>(st, tables, view, keep, 0, prologueEnd);
-            runSteps<true, false>(st, tables, view, keep, prologueEnd, C - 2 + n);
-            continue;
-        }
-        // Steps 0..13 bring rows 2..15 to column -1; steps from C - 2 on
-        // reach the last column.
-        constexpr int32_t prologueEnd = BAND_ROWS - 2;
-        const int32_t lastColumnFrom = C - 2;
-        const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
-        runSteps<true, true>(st, tables, view, keep, 0, prologueEnd);
-        runSteps<false, false>(st, tables, view, keep, prologueEnd, middleEnd);
-        runSteps<true, false>(st, tables, view, keep, middleEnd, steps);
+    // The band's sequence codes and flags laid out like a block.
+    alignas(32) uint8_t rowCodes[32] = {};
+    alignas(32) uint8_t rowBreaks[32] = {};
+    bool rowHasBreak = false;
+    for (int32_t r = 0; r < n; ++r) {
+        const uint8_t code = static_cast<uint8_t>(a[i0 + r] & 15);
+        const uint8_t flag = input.sequence.breaks[i0 + r] != 0 ? 0xFF : 0;
+        rowHasBreak = rowHasBreak || flag != 0;
+        const int32_t at = 16 * (r >> 3) + (r & 7);
+        rowCodes[at] = rowCodes[at + 8] = code;
+        rowBreaks[at] = rowBreaks[at + 8] = flag;
     }
+
+    // Step -2: every row before its columns. Step -1: row 0 at column 0,
+    // row 1 at column -1, the others before.
+    alignas(64) double ringScores[RING_STEPS * RING_SLOT];
+    alignas(64) double ringBelow[RING_STEPS * RING_SLOT];
+    const __m256d nothing = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    BandState st;
+    for (int32_t k = 0; k < 4; ++k) {
+        for (int32_t t = -2; t < 0; ++t) {
+            _mm256_store_pd(ringSlot(ringScores, t) + ringOffset(k), _mm256_setzero_pd());
+            _mm256_store_pd(ringSlot(ringBelow, t) + ringOffset(k), nothing);
+        }
+        st.below[k] = nothing;
+        st.right[k] = nothing;
+    }
+    const double first = pairScore(a[i0], b[0]);
+    const __m256d firstOffer = _mm256_set1_pd(first - GAP_OPEN_PENALTY);
+    ringSlot(ringScores, -1)[ringPosition(0)] = first;
+    ringSlot(ringBelow, -1)[ringPosition(0)] = first - GAP_OPEN_PENALTY;
+    st.below[0] = _mm256_blend_pd(st.below[0], firstOffer, 1);
+    st.right[0] = _mm256_blend_pd(st.right[0], firstOffer, 1);
+
+    // Column 0 of the row above; the band above wrote its other columns.
+    pace.wait(band, 0);
+    const double aboveFirst = pairScore(a[i0 - 1], b[0]);
+    _mm256_store_pd(buffers.rowScores, _mm256_set1_pd(aboveFirst));
+    _mm256_store_pd(buffers.rowOffers, _mm256_set1_pd(aboveFirst - GAP_OPEN_PENALTY));
+    for (int32_t t = -2; t < 0; ++t) {
+        double* scores = ringSlot(ringScores, t);
+        double* below = ringSlot(ringBelow, t);
+        _mm256_store_pd(scores, shiftIn(_mm256_load_pd(scores + ringOffset(3)),
+                                        _mm256_load_pd(buffers.rowScores + 4 * (t + 2))));
+        _mm256_store_pd(below, shiftIn(_mm256_load_pd(below + ringOffset(3)),
+                                       _mm256_load_pd(buffers.rowOffers + 4 * (t + 2))));
+    }
+
+    BandView view;
+    view.codeBlocks = buffers.codeBlocks + BLOCK_BYTES * (CODE_PAD + C - 2);
+    view.breakBlocks = buffers.breakBlocks + BLOCK_BYTES * (CODE_PAD + C - 2);
+    tables.rowCodes = _mm256_load_si256(reinterpret_cast<const __m256i*>(rowCodes));
+    tables.rowBreaks = _mm256_load_si256(reinterpret_cast<const __m256i*>(rowBreaks));
+    view.rowScores = buffers.rowScores;
+    view.rowOffers = buffers.rowOffers;
+    view.moves = buffers.moves + static_cast<size_t>(band) * static_cast<size_t>(steps);
+    view.ringScores = ringScores;
+    view.ringBelow = ringBelow;
+    view.stepBreaks = buffers.stepBreaks;
+    view.rowHasBreak = rowHasBreak;
+
+    Keep keep;
+    keep.lastColumn = buffers.lastColumn + i0;
+    keep.lastRow = last ? buffers.lastRow : nullptr;
+    keep.rows = n;
+    keep.columns = C;
+
+    // The last band keeps its last row at every step, and stops with its
+    // own rows: rows from n on compute values only the rows below them
+    // read, so they need no column -1, and the band is done once row
+    // n - 1 has reached the last column.
+    if (last) {
+        const int32_t prologueEnd = n - 2 > 0 ? n - 2 : 0;
+        runPaced<true, true>(st, tables, view, keep, band, 0, prologueEnd, pace);
+        runPaced<true, false>(st, tables, view, keep, band, prologueEnd, C - 2 + n, pace);
+        return;
+    }
+    // Steps 0..13 bring rows 2..15 to column -1; steps from C - 2 on
+    // reach the last column.
+    constexpr int32_t prologueEnd = BAND_ROWS - 2;
+    const int32_t lastColumnFrom = C - 2;
+    const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
+    runPaced<true, true>(st, tables, view, keep, band, 0, prologueEnd, pace);
+    runPaced<false, false>(st, tables, view, keep, band, prologueEnd, middleEnd, pace);
+    runPaced<true, false>(st, tables, view, keep, band, middleEnd, steps, pace);
 }
 
+VORNE_AVX2 void runBandsInOrder(const Bands& bands) {
+    InOrder pace;
+    for (int32_t band = 0; band < bands.count; ++band) runBand(bands, band, pace);
+}
+
+VORNE_AVX2 void runWavefrontBand(const Bands& bands, const Wavefront& wavefront, int32_t band) {
+    Wavefront pace = wavefront;
+    runBand(bands, band, pace);
+}
 template <typename T>
 T* grown(std::vector<T>& buffer, size_t size) {
     if (buffer.size() < size) buffer.resize(size);
@@ -499,10 +636,41 @@ VORNE_AVX2 void buildBlocks(const uint8_t* linear, uint8_t* blocks, int32_t coun
     }
 }
 
+// Runs the bands on `width` of the runner's items; true where a wait met a
+// stall.
+bool runWavefront(const Bands& all, VectorScratch& scratch, const ItemRunner& runner, int32_t width) {
+    const int32_t bands = all.count;
+    const int32_t steps = all.input->primer.length + BAND_ROWS - 2;
+    if (scratch.progressBands < bands) {
+        scratch.bandProgress = std::make_unique<VectorScratch::BandProgress[]>(static_cast<size_t>(bands));
+        scratch.progressBands = bands;
+    }
+    // Set before the items start: runner.run orders what its caller did
+    // before the items, and the items before its return.
+    for (int32_t band = 0; band < bands; ++band) {
+        scratch.bandProgress[band].steps.store(0, std::memory_order_relaxed);
+        scratch.bandProgress[band].sleeping.store(0, std::memory_order_relaxed);
+    }
+    alignas(64) std::atomic<int32_t> wake{0};
+    std::atomic<bool> stalled{false};
+    const Wavefront wavefront{scratch.bandProgress.get(), steps, &wake, &stalled};
+    // Each item takes the next band until none is left: the bands go out in
+    // increasing order, each to a thread that runs it to its end before it
+    // takes another, so the band above one being waited for is always
+    // running, whatever the runner does with the items (run all on one
+    // thread, and that thread runs the bands in order).
+    alignas(64) std::atomic<int32_t> nextBand{0};
+    runner.run(width, [&](int32_t) {
+        for (int32_t band = nextBand.fetch_add(1, std::memory_order_relaxed); band < bands;
+             band = nextBand.fetch_add(1, std::memory_order_relaxed))
+            runWavefrontBand(all, wavefront, band);
+    });
+    return stalled.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
-void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges) {
-
+void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges, const ItemRunner& runner) {
     const int32_t R = input.sequence.length;
     const int32_t C = input.primer.length;
     const BaseMask* a = input.sequence.residues;
@@ -581,7 +749,28 @@ void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& e
     buffers.lastColumn[0] = pairScore(a[0], b[C - 1]);
     buffers.lastRow[0] = pairScore(a[R - 1], b[0]);
 
-    runBands(input, LOOKUP, buffers);
+    Bands all{&input, &LOOKUP, buffers, bands};
+    const int64_t cells = int64_t{R} * C;
+    if (runner.threads <= 1 || !runner.run || bands < 2 || cells < runner.minimumCells) {
+        runBandsInOrder(all);
+        return;
+    }
+    // No more threads than bands can be under way at once, each a chunk and
+    // a band's height behind the one above: the others would only wait.
+    const int32_t inFlight = (steps + CHUNK_STEPS + BAND_ROWS - 1) / (CHUNK_STEPS + BAND_ROWS);
+    if (scratch.wavefrontWidth == 0) scratch.wavefrontWidth = runner.threads;
+    const int32_t width = std::min({runner.threads, bands, inFlight, scratch.wavefrontWidth});
+    const bool stalled = width > 1 ? runWavefront(all, scratch, runner, width) : (runBandsInOrder(all), false);
+    // A stall holds up every band below the stalled one for its whole
+    // length, so after one the next pairs take half the threads (down to
+    // one, which cannot stall); a few pairs without one double them again.
+    if (stalled) {
+        scratch.wavefrontWidth = std::max(1, width / 2);
+        scratch.calmPairs = 0;
+    } else if (++scratch.calmPairs >= CALM_PAIRS) {
+        scratch.wavefrontWidth = std::min(2 * scratch.wavefrontWidth, runner.threads);
+        scratch.calmPairs = 0;
+    }
 }
 
 }  // namespace vorne::fast_detail

@@ -1,6 +1,7 @@
 #include "search/placement.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "profile/merge.hpp"
 #include "profile/trim.hpp"
@@ -32,6 +33,19 @@ void remember(SearchState& state, int32_t depth, int32_t slot, PlacementVerdict 
     if (verdict != PlacementVerdict::Filtered)
         state.cache.insert(state.sequenceClass[depth], state.store.workingProfiles[slot], result, kept);
     state.memo.insert(depth, state.primerId[slot], kept, std::move(result));
+}
+
+// The pool's threads run the bands of the large alignments the caller's
+// thread does itself (while it does, the pool has nothing else to do).
+void lendPoolToAlignment(SearchState& state) {
+    ItemRunner& runner = state.alignment->fast.runner;
+    if (runner.threads > 1) return;
+    if (!state.pool) state.pool = std::make_unique<WorkerPool>(state.threads);
+    WorkerPool* pool = state.pool.get();
+    runner.run = [pool](int32_t count, const std::function<void(int32_t)>& body) {
+        pool->run(count, [&body](int32_t item, int32_t) { body(item); });
+    };
+    runner.threads = pool->threads();
 }
 
 // A pair the memo lacks is looked up by contents; a hit goes into the memo.
@@ -146,6 +160,7 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
             return nullptr;
         }
     }
+    if (state.threads > 1 && cellsOf(state, depth, c) >= WAVEFRONT_MINIMUM_CELLS) lendPoolToAlignment(state);
     MergedProfile& merged = *state.merged;
     const PlacementVerdict verdict =
         evaluatePlacement(store.sequenceProfiles[depth], store.workingProfiles[c], store.primerLengthParam,

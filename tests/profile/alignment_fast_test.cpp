@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "profile/alignment.hpp"
 #include "profile/cpu_features.hpp"
+#include "search/worker_pool.hpp"
 
 namespace vorne {
 namespace {
@@ -248,6 +250,127 @@ TEST(FastAlignmentDispatch, PicksTheVectorEngineWhereTheCpuHasIt) {
     EXPECT_EQ(fast->scratch.vector.bandMoves.empty(), !cpuRunsAvx2());
     EXPECT_EQ(fast->scratch.scalar.cellMoves.empty(), cpuRunsAvx2());
 }
+
+// The vector engine's bands as a wavefront on several threads against the
+// same engine on one thread (every move word, every edge score) and against
+// the reference pair. The runner's threshold is 0, so that small pairs take
+// the wavefront too.
+struct WavefrontCase {
+    std::string name;
+    SideShape sequence;
+    SideShape primer;
+    uint32_t seed;
+};
+
+void PrintTo(const WavefrontCase& c, std::ostream* os) { *os << c.name; }
+
+// How the runner lends its threads: a pool of 4, or one thread that runs
+// the items one after another (each then finds the band above done).
+enum class Lending { Pool, OneThread };
+
+ItemRunner runnerOf(Lending lending, WorkerPool& pool) {
+    ItemRunner runner;
+    if (lending == Lending::Pool) {
+        runner.run = [&pool](int32_t count, const std::function<void(int32_t)>& body) {
+            pool.run(count, [&body](int32_t item, int32_t) { body(item); });
+        };
+    } else {
+        runner.run = [](int32_t count, const std::function<void(int32_t)>& body) {
+            for (int32_t item = 0; item < count; ++item) body(item);
+        };
+    }
+    runner.threads = 4;
+    runner.minimumCells = 0;
+    return runner;
+}
+
+// What the engine left in its scratch: the move words of every band and
+// the edge scores, as bits.
+void expectSameFill(const FastAlignmentScratch& inOrder, const FastAlignmentScratch& wavefront, int32_t rows,
+                    int32_t columns) {
+    const size_t words = static_cast<size_t>((rows - 1 + 15) / 16) * static_cast<size_t>(inOrder.vector.bandSteps);
+    ASSERT_EQ(wavefront.vector.bandSteps, inOrder.vector.bandSteps);
+    EXPECT_EQ(std::memcmp(wavefront.vector.bandMoves.data(), inOrder.vector.bandMoves.data(), words * sizeof(uint32_t)), 0);
+    EXPECT_EQ(std::memcmp(wavefront.edges.lastColumn.data(), inOrder.edges.lastColumn.data(),
+                          static_cast<size_t>(rows) * sizeof(double)),
+              0);
+    EXPECT_EQ(std::memcmp(wavefront.edges.lastRow.data(), inOrder.edges.lastRow.data(),
+                          static_cast<size_t>(columns) * sizeof(double)),
+              0);
+}
+
+class WavefrontAlignment : public ::testing::TestWithParam<WavefrontCase> {
+protected:
+    static void SetUpTestSuite() { pool_ = new WorkerPool(4); }
+    static void TearDownTestSuite() {
+        delete pool_;
+        pool_ = nullptr;
+    }
+    static WorkerPool* pool_;
+};
+
+WorkerPool* WavefrontAlignment::pool_ = nullptr;
+
+TEST_P(WavefrontAlignment, SameMovesScoresAndPairAsOneThread) {
+    if (!cpuRunsAvx2()) GTEST_SKIP() << "the wavefront is the vector engine's, which this CPU lacks";
+    const WavefrontCase& c = GetParam();
+    const std::unique_ptr<ReferenceResult> reference = referenceOf({c.name, c.sequence, c.primer, c.seed});
+    const AlignmentInput& input = reference->input;
+    auto inOrder = std::make_unique<FastRun>();
+    alignToProfileWith(input, inOrder->scratch, inOrder->pair, KernelPath::Avx2);
+    expectSameResult(reference->pair, inOrder->pair);
+    for (const Lending lending : {Lending::Pool, Lending::OneThread}) {
+        SCOPED_TRACE(lending == Lending::Pool ? "pool of 4" : "one thread");
+        // Twice on one scratch: the band counts of the first run must not
+        // let the second run's bands start early.
+        auto wavefront = std::make_unique<FastRun>();
+        wavefront->scratch.runner = runnerOf(lending, *pool_);
+        for (int run = 0; run < 2; ++run) {
+            alignToProfileWith(input, wavefront->scratch, wavefront->pair, KernelPath::Avx2);
+            expectSameFill(inOrder->scratch, wavefront->scratch, input.sequence.length, input.primer.length);
+            expectSameResult(reference->pair, wavefront->pair);
+        }
+    }
+}
+
+std::vector<WavefrontCase> wavefrontCases() {
+    auto any = [](int32_t length) { return SideShape{length, Residues::AnyMask, Breaks::Some}; };
+    auto plain = [](int32_t length) { return SideShape{length, Residues::SingleBase, Breaks::None}; };
+    auto runs = [](int32_t length) { return SideShape{length, Residues::Runs, Breaks::None}; };
+    auto broken = [](int32_t length) { return SideShape{length, Residues::AnyMask, Breaks::All}; };
+    // Rows 1 + 16k are whole bands; a band runs C + 14 steps in chunks of
+    // 64, and its steps from C - 2 on keep the last column.
+    return {
+        {"TwoBands", any(33), any(40), 301},
+        {"TwoBandsAndOneRow", any(34), any(41), 302},
+        {"WholeBandsShortPrimer", plain(49), plain(2), 303},
+        {"ShortPrimerThreeColumns", any(65), any(3), 304},
+        {"PrimerOfOneBandWidth", any(64), any(16), 305},
+        {"PrimerOfOneBandWidthPlusOne", any(66), any(17), 306},
+        {"StepsOneChunk", any(97), plain(50), 307},
+        {"StepsOneChunkPlusOne", plain(97), any(51), 308},
+        {"LastColumnFromChunkEnd", any(129), any(66), 309},
+        {"LastColumnPastChunkEnd", any(130), any(67), 310},
+        {"LastColumnBeforeChunkEnd", any(131), any(65), 311},
+        {"StepsTwoChunks", any(113), any(114), 312},
+        {"PrimerShorterThanSequence", any(400), any(130), 313},
+        {"PrimerLongerThanSequence", any(130), any(400), 314},
+        {"PrimerMuchLonger", plain(40), any(700), 315},
+        {"SequenceMuchLonger", any(700), plain(40), 316},
+        {"Square", any(257), any(257), 317},
+        {"SquareSingleBase", plain(300), plain(300), 318},
+        {"RunsTie", runs(320), runs(310), 319},
+        {"SequenceBreaksOnly", any(200), plain(210), 320},
+        {"PrimerBreaksOnly", plain(210), any(200), 321},
+        {"AllBreaksBoth", broken(150), broken(160), 322},
+        {"DegenerateBoth", {250, Residues::Degenerate, Breaks::Some}, {260, Residues::Degenerate, Breaks::Some}, 323},
+        {"Large", any(1200), any(900), 324},
+    };
+}
+
+std::string wavefrontCaseName(const ::testing::TestParamInfo<WavefrontCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WavefrontAlignment, ::testing::ValuesIn(wavefrontCases()), wavefrontCaseName);
 
 }  // namespace
 }  // namespace vorne
