@@ -11,6 +11,7 @@
 #include "profile/profile_store.hpp"
 #include "search/placement.hpp"
 #include "search/primer_search.hpp"
+#include "search/shared_placement_cache.hpp"
 
 namespace vorne {
 
@@ -20,6 +21,8 @@ namespace vorne {
 struct PrimerGroup {
     PrimerProfile primer;
     std::vector<int32_t> members;
+    // The cache's identity of the primer's contents; 0: not known yet.
+    uint64_t primerId = 0;
 };
 using PrimerSet = std::vector<PrimerGroup>;
 
@@ -31,20 +34,23 @@ enum class FitRule { First, Best };
 PrimerGroup openGroup(const ProfileStore& store, int32_t sequence);
 
 // Places the sequence into the group's primer; false, and the group left as
-// it was, when trimming keeps nothing.
-bool placeIntoGroup(const ProfileStore& store, int32_t sequence, PrimerGroup& group, PlacementArea& area);
+// it was, when trimming keeps nothing. With a cache, placements are looked
+// up there first and remembered there when evaluated: the same outcome,
+// less work.
+bool placeIntoGroup(const ProfileStore& store, int32_t sequence, PrimerGroup& group, PlacementArea& area,
+                    SharedPlacementCache* cache = nullptr);
 
 // Places the sequences in the given order, each into an existing primer by
 // the rule or else into a new one. False when the deadline passed first.
 bool buildPrimerSet(const ProfileStore& store, const std::vector<int32_t>& order, FitRule rule, PlacementArea& area,
-                    const SearchDeadline& deadline, PrimerSet& set);
+                    const SearchDeadline& deadline, PrimerSet& set, SharedPlacementCache* cache = nullptr);
 
 // Takes the smallest primers apart in turn and places their sequences into
 // the other primers (the one each lowers least); a primer goes only when all
 // of its sequences find another. Repeats until no primer can go. False when
 // the deadline passed first (the set is then still complete and valid).
 bool dissolveSmallGroups(const ProfileStore& store, PrimerSet& set, PlacementArea& area,
-                         const SearchDeadline& deadline);
+                         const SearchDeadline& deadline, SharedPlacementCache* cache = nullptr);
 
 // The primers rebuilt from their sequences in the order given; length 0 when
 // a placement fails. What the tests check every primer of a result with.
@@ -62,6 +68,9 @@ struct ThoroughSettings {
     // Restarts to run; 0: until the deadline (or a proof of optimality).
     int64_t restarts = 0;
     int32_t threads = 1;
+    // The placement cache the restarts share; 0: none (every placement is
+    // evaluated, as the tests compare against).
+    size_t cacheBytes = SHARED_PLACEMENT_CACHE_BYTES;
 };
 
 
@@ -77,6 +86,10 @@ struct ThoroughSearchReport {
     // The depth-first set, then every set with fewer primers than all before it.
     std::vector<ThoroughImprovement> improvements;
     PrimerSet primers;                 // the result, as stored, with the order of placement
+    // The placement cache: lookups, hits and the most bytes it held.
+    int64_t placementLookups = 0;
+    int64_t placementHits = 0;
+    size_t cachePeakBytes = 0;
     SearchOutcome outcome = SearchOutcome::Complete;
 };
 

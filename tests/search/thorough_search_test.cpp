@@ -15,6 +15,7 @@
 #include "search/conflict_bound.hpp"
 #include "search/cover_bound.hpp"
 #include "search/primer_search.hpp"
+#include "search/shared_placement_cache.hpp"
 #include "search/store_from_letters.hpp"
 #include "search/thorough_search.hpp"
 
@@ -35,14 +36,14 @@ struct ThoroughRun {
 };
 
 ThoroughRun runThorough(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max, uint64_t seed,
-                int64_t restarts, int32_t threads) {
+                int64_t restarts, int32_t threads, size_t cacheBytes = SHARED_PLACEMENT_CACHE_BYTES) {
     auto store = std::make_unique<ProfileStore>();
     fillStoreFromLetters(*store, sequences, l_min, d_max);
     SearchState state(*store);
     EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     ThoroughRun run;
     run.depthFirstPrimers = store->bestPrimerCount;
-    run.report = improvePrimerSet(*store, ThoroughSettings{seed, restarts, threads}, SearchDeadline{});
+    run.report = improvePrimerSet(*store, ThoroughSettings{seed, restarts, threads, cacheBytes}, SearchDeadline{});
     for (int32_t k = 0; k < store->bestPrimerCount; ++k) {
         run.letters.push_back(profileLetters(store->bestProfiles[k]));
         run.flags.push_back(profileBreakDigits(store->bestProfiles[k]));
@@ -263,6 +264,111 @@ TEST_F(ThoroughSearch, FewerPrimersIndependentOfThreads) {
         EXPECT_EQ(one.report.restarts, c.restarts);
         EXPECT_EQ(one.report.outcome, SearchOutcome::Complete);
     }
+}
+
+// Families of copies of random ancestors with a few letters changed: a
+// primer takes one family, and sequences of two families conflict.
+std::vector<std::string> families(int32_t count, int32_t length, int32_t familyCount, int32_t changed) {
+    std::mt19937 random(5);
+    std::vector<std::string> ancestors(static_cast<size_t>(familyCount));
+    for (std::string& a : ancestors)
+        for (int32_t i = 0; i < length; ++i) a += "acgt"[random() % 4];
+    std::vector<std::string> sequences;
+    for (int32_t n = 0; n < count; ++n) {
+        std::string s = ancestors[random() % ancestors.size()];
+        for (int32_t k = 0; k < changed; ++k) {
+            char& letter = s[random() % s.size()];
+            const char was = letter;
+            while (letter == was) letter = "acgt"[random() % 4];
+        }
+        sequences.push_back(s);
+    }
+    return sequences;
+}
+
+std::vector<std::string> firstOf(std::vector<std::string> sequences, size_t count) {
+    sequences.resize(std::min(count, sequences.size()));
+    return sequences;
+}
+
+// What the shared cache and the pair conflicts spare is work, never a
+// decision: with no cache, with one so small that its shards keep dropping
+// what they hold, and with the default one, on one thread or several, the
+// result, its history and the restarts are the same. More restarts than a
+// batch, so that later batches' restarts run while earlier ones are judged.
+TEST_F(ThoroughSearch, CacheAndThreadsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sequences;
+        int32_t l_min;
+        int32_t d_max;
+        int64_t restarts;
+        bool looksUp;  // placements large enough to go through the cache
+    } cases[] = {
+        // Short sequences: only what is known of pairs spares work.
+        {"motif pairs", motifPairs(), 10, 1, 100, false},
+        {"families", families(40, 240, 5, 12), 20, 16, 40, true},
+        {"rnpB, first 60", firstOf(lettersOfFile(VORNE_TEST_DATA "/sets/rnpb_rnasep_rna_bacteria_340.fa"), 60), 20,
+         256, 34, true},
+    };
+    const struct {
+        size_t cacheBytes;
+        int32_t threads;
+    } settings[] = {{0, 1}, {size_t{64} << 10, 3}, {SHARED_PLACEMENT_CACHE_BYTES, 1}, {SHARED_PLACEMENT_CACHE_BYTES, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThoroughRun plain = runThorough(c.sequences, c.l_min, c.d_max, 3, c.restarts, 1, 0);
+        EXPECT_EQ(plain.report.restarts, c.restarts);
+        for (const auto& setting : settings) {
+            SCOPED_TRACE(testing::Message() << setting.cacheBytes << " bytes, " << setting.threads << " threads");
+            const ThoroughRun run =
+                runThorough(c.sequences, c.l_min, c.d_max, 3, c.restarts, setting.threads, setting.cacheBytes);
+            EXPECT_EQ(run.letters, plain.letters);
+            EXPECT_EQ(run.flags, plain.flags);
+            EXPECT_EQ(run.assignment, plain.assignment);
+            EXPECT_EQ(historySteps(run.report), historySteps(plain.report));
+            EXPECT_EQ(run.report.restarts, plain.report.restarts);
+            if (setting.cacheBytes > 0 && c.looksUp) {
+                EXPECT_GT(run.report.placementHits, 0);
+            }
+            EXPECT_LE(run.report.cachePeakBytes, setting.cacheBytes);
+        }
+    }
+}
+
+// A placement the cache gives back, or one it refuses because the pair
+// conflicts, is exactly what evaluating it gives: the same primer or none.
+TEST_F(ThoroughSearch, CachedPlacementsAreWhatEvaluationGives) {
+    const std::vector<std::string> sequences = families(12, 240, 3, 12);
+    auto store = std::make_unique<ProfileStore>();
+    fillStoreFromLetters(*store, sequences, 20, 16);
+    SharedPlacementCache cache(store->sequenceProfiles, store->sequenceCount, SHARED_PLACEMENT_CACHE_BYTES);
+    PlacementArea area;
+    int32_t kept = 0;
+    int32_t refused = 0;
+    // Every sequence into primers of two sequences (or one, where the second
+    // was refused), twice over with the cache (the second time from it) and
+    // once without.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t a = 0; a < store->sequenceCount; ++a) {
+            for (int32_t b = 0; b + 1 < store->sequenceCount; ++b) {
+                PrimerGroup plain = openGroup(*store, b);
+                PrimerGroup cached = openGroup(*store, b);
+                const bool second = placeIntoGroup(*store, b + 1, plain, area);
+                EXPECT_EQ(placeIntoGroup(*store, b + 1, cached, area, &cache), second);
+                const bool plainKept = placeIntoGroup(*store, a, plain, area);
+                const bool cachedKept = placeIntoGroup(*store, a, cached, area, &cache);
+                ASSERT_EQ(cachedKept, plainKept) << a << " into " << b << "," << b + 1;
+                EXPECT_EQ(profileLetters(cached.primer), profileLetters(plain.primer));
+                EXPECT_EQ(profileBreakDigits(cached.primer), profileBreakDigits(plain.primer));
+                EXPECT_EQ(cached.primer.score, plain.primer.score);
+                (plainKept ? kept : refused) += 1;
+            }
+        }
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(cache.counts().hits, 0);
 }
 
 TEST_F(ThoroughSearch, NothingToImproveKeepsTheDepthFirstResult) {
