@@ -2,6 +2,7 @@
 // and, when asked, the thorough search, and the best set out as a result.
 #include "vorne/design.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -64,14 +65,15 @@ DesignResult runDesign(const Sequences& sequences, const DesignParams& params, c
     auto store = std::make_unique<ProfileStore>();
     fillStoreFromSequences(sequences, params, *store);
     SearchState state(*store);
-    const int32_t threadsAsked = params.referenceEngine ? 1 : params.threads;
-    state.pool = std::make_unique<WorkerPool>(threadsAsked);
-    state.threads = state.pool->threads();
-    result.threadsStarted = state.threads;
+    // The search starts its threads when it first hands them work (a run
+    // that never does runs as on one thread), and counts only those the
+    // system let it start.
+    state.threads = params.referenceEngine ? 1 : params.threads;
     state.engine = params.referenceEngine ? AlignmentEngine::Reference : AlignmentEngine::Fast;
 
     const uint32_t start = tickCount();
     SearchOutcome outcome = searchPrimerSets(state, stop);
+    result.threadsStarted = state.threads;
     if (outcome == SearchOutcome::OutOfMemory) {
         result.outcome = DesignOutcome::OutOfMemory;
         return result;
@@ -87,6 +89,7 @@ DesignResult runDesign(const Sequences& sequences, const DesignParams& params, c
             const ThoroughSearchReport report =
                 improvePrimerSet(*store, settings, deadline, stop.onProgress, stop.progressIntervalMilliseconds);
             result.thoroughReport = publicReport(report);
+            result.threadsStarted = std::min(result.threadsStarted, report.threadsStarted);
             // Spending the budget is how a thorough search ends, not a cut.
             if (report.outcome == SearchOutcome::Interrupted) outcome = SearchOutcome::Interrupted;
         }

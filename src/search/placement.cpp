@@ -35,12 +35,20 @@ void remember(SearchState& state, int32_t depth, int32_t slot, PlacementVerdict 
     state.memo.insert(depth, state.primerId[slot], kept, std::move(result));
 }
 
+// The pool is started when the search first hands it work; state.threads
+// then counts the threads the system let it start.
+void startPool(SearchState& state) {
+    if (state.pool) return;
+    state.pool = std::make_unique<WorkerPool>(state.threads);
+    state.threads = state.pool->threads();
+}
+
 // The pool's threads run the bands of the large alignments the caller's
 // thread does itself (while it does, the pool has nothing else to do).
 void lendPoolToAlignment(SearchState& state) {
     ItemRunner& runner = state.alignment->fast.runner;
     if (runner.threads > 1) return;
-    if (!state.pool) state.pool = std::make_unique<WorkerPool>(state.threads);
+    startPool(state);
     WorkerPool* pool = state.pool.get();
     runner.run = [pool](int32_t count, const std::function<void(int32_t)>& body) {
         pool->run(count, [&body](int32_t item, int32_t) { body(item); });
@@ -76,7 +84,7 @@ struct AheadItem {
 // work was in vain). Nothing is decided here; the memo only spares work.
 void evaluateAhead(SearchState& state, int32_t depth, int32_t first, int32_t depthsAhead) {
     ProfileStore& store = state.store;
-    if (!state.pool) state.pool = std::make_unique<WorkerPool>(state.threads);
+    startPool(state);
     while (static_cast<int32_t>(state.threadAreas.size()) < state.pool->threads())
         state.threadAreas.push_back(std::make_unique<PlacementArea>());
     const int32_t n = state.primerCount[depth];

@@ -552,6 +552,7 @@ ThoroughSearchReport improvePrimerSet(ProfileStore& store, const ThoroughSetting
 
     const int32_t threads = std::max(settings.threads, 1);
     WorkerPool pool(threads);
+    report.threadsStarted = pool.threads();
     std::vector<std::unique_ptr<PlacementArea>> areas;
     for (int32_t t = 0; t < threads; ++t) areas.push_back(std::make_unique<PlacementArea>());
 

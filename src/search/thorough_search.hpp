@@ -90,6 +90,7 @@ struct ThoroughSearchReport {
     int64_t placementLookups = 0;
     int64_t placementHits = 0;
     size_t cachePeakBytes = 0;
+    int32_t threadsStarted = 1;        // fewer than settings.threads where the system refused threads
     SearchOutcome outcome = SearchOutcome::Complete;
 };
 

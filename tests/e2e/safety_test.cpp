@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 const std::string kInput = ">a\nacgtacgtacgtacgtacgtacgt\n>b\nacgtacgtacgtacgtacgtacga\n";
 const std::string kOld = "an earlier file\n";
 const std::string kRnpB = std::string(VORNE_TEST_DATA) + "/sets/rnpb_rnasep_rna_bacteria_340.fa";
+const std::string kInfluenza = std::string(VORNE_TEST_DATA) + "/sets/influenza_a_h1n1_ha_first40.fa";
 
 std::string sameFile(const std::string& first, const std::string& second, const std::string& path) {
     return "VORNE Command Line Unsuitable: The " + first + " and the " + second + " are the same file: " + path + "\n";
@@ -429,26 +430,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Fewer threads than asked is no failure: the run goes on with those that
 // started, says so, and gives the same report.
+// The search starts its threads when it first has work for them: full-length
+// influenza HA at 20:256 lends them to its large alignments at once, and the
+// thorough search starts its own.
 TEST(SafetyThreads, FewerThanAskedStillGiveTheReport) {
     if (!runningAsRoot()) GTEST_SKIP() << "a process limit binds only another user; the tests do not run as root";
     if (UnprivilegedBinary::get().path().empty()) GTEST_SKIP() << UnprivilegedBinary::get().problem();
-    TempDir dir;
-    fs::copy_file(kRnpB, dir / "in.fa");
-    fs::permissions(dir.root(), fs::perms(0755));
-    fs::permissions(dir.work(), fs::perms(0777));
-    const RunResult one = runBinary({"-t", "1", "in.fa", "15", "1", "one.txt"}, dir);
-    ASSERT_EQ(one.status, 0) << one.standardError;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"in.fa", "20", "256"}, std::vector<std::string>{"--search", "thorough", "--restarts",
+                                                                                    "40", "in.fa", "15", "1"}}) {
+        SCOPED_TRACE(arguments.front());
+        TempDir dir;
+        fs::copy_file(arguments.size() == 3 ? kInfluenza : kRnpB, dir / "in.fa");
+        fs::permissions(dir.root(), fs::perms(0755));
+        fs::permissions(dir.work(), fs::perms(0777));
+        std::vector<std::string> oneThread = {"-t", "1"};
+        oneThread.insert(oneThread.end(), arguments.begin(), arguments.end());
+        oneThread.push_back("one.txt");
+        const RunResult one = runBinary(oneThread, dir);
+        ASSERT_EQ(one.status, 0) << one.standardError;
 
-    const RunResult limited = runBinary({"-t", "8", "in.fa", "15", "1", "limited.txt"}, dir, true, 3);
-    if (limited.status == NOT_SWITCHED_STATUS)
-        GTEST_SKIP() << "cannot run the binary as nobody under a process limit here: " << limited.standardError;
+        std::vector<std::string> eightThreads = {"-t", "8"};
+        eightThreads.insert(eightThreads.end(), arguments.begin(), arguments.end());
+        eightThreads.push_back("limited.txt");
+        const RunResult limited = runBinary(eightThreads, dir, true, 3);
+        if (limited.status == NOT_SWITCHED_STATUS)
+            GTEST_SKIP() << "cannot run the binary as nobody under a process limit here: " << limited.standardError;
 
-    EXPECT_EQ(limited.status, 0) << limited.standardError;
-    EXPECT_TRUE(std::regex_match(limited.standardError,
-                                 std::regex("VORNE Fewer threads: Only ([1-7]) of the 8 threads asked for could be "
-                                            "started; the run goes on with \\1\n")))
-        << limited.standardError;
-    EXPECT_EQ(withoutTime(readFile(dir / "limited.txt")), withoutTime(readFile(dir / "one.txt")));
+        EXPECT_EQ(limited.status, 0) << limited.standardError;
+        EXPECT_TRUE(std::regex_match(limited.standardError,
+                                     std::regex("VORNE Fewer threads: Only ([1-7]) of the 8 threads asked for could be "
+                                                "started; the run goes on with \\1\n"
+                                                "(VORNE Thorough search: [^\n]*\n)?")))
+            << limited.standardError;
+        EXPECT_EQ(withoutTime(readFile(dir / "limited.txt")), withoutTime(readFile(dir / "one.txt")));
+    }
 }
 
 // ---- Thorough search lines ---------------------------------------------------------
