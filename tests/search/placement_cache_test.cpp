@@ -5,21 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "search/store_from_letters.hpp"
+
 namespace vorne {
 namespace {
 
-PrimerProfile profileOf(const std::string& residues, const std::string& flags) {
-    PrimerProfile p;
-    std::vector<int32_t> breaks;
-    for (char f : flags) breaks.push_back(f - '0');
-    p.assign(reinterpret_cast<const BaseMask*>(residues.data()), breaks.data(), static_cast<int32_t>(residues.size()));
-    return p;
-}
-
 TEST(PlacementCacheTest, IdenticalSequencesShareTheClassOfTheFirst) {
-    const std::vector<PrimerProfile> sequences = {profileOf("\1\2\4", "000"), profileOf("\1\2", "00"),
-                                                  profileOf("\1\2\4", "000"), profileOf("\1\2", "00"),
-                                                  profileOf("\4", "0")};
+    const std::vector<PrimerProfile> sequences = {profileOfMasks("\1\2\4", "000"), profileOfMasks("\1\2", "00"),
+                                                  profileOfMasks("\1\2\4", "000"), profileOfMasks("\1\2", "00"),
+                                                  profileOfMasks("\4", "0")};
     EXPECT_EQ(sequenceClasses(sequences, 5), (std::vector<int32_t>{0, 1, 0, 1, 4}));
 }
 
@@ -27,7 +21,7 @@ TEST(PlacementCacheTest, IdenticalSequencesShareTheClassOfTheFirst) {
 // and flag; a refusal is remembered as well as a kept result.
 TEST(PlacementCacheTest, FindsOnlyTheExactPrimerAndClass) {
     PlacementCache cache(1 << 20);
-    const PrimerProfile primer = profileOf("\1\2\4\10", "0010");
+    const PrimerProfile primer = profileOfMasks("\1\2\4\10", "0010");
     const BaseMask merged[] = {3, 2, 4};
     const int32_t mergedBreaks[] = {0, 1, 0};
     cache.insert(7, primer, merged, mergedBreaks, 3, true);
@@ -42,13 +36,13 @@ TEST(PlacementCacheTest, FindsOnlyTheExactPrimerAndClass) {
     EXPECT_FALSE(cache.find(8, primer)->kept);
 
     EXPECT_EQ(cache.find(9, primer), nullptr);
-    EXPECT_EQ(cache.find(7, profileOf("\1\2\4\10", "0000")), nullptr);  // other flags
-    EXPECT_EQ(cache.find(7, profileOf("\1\2\4\1", "0010")), nullptr);   // other residue
-    EXPECT_EQ(cache.find(7, profileOf("\1\2\4", "001")), nullptr);      // shorter
+    EXPECT_EQ(cache.find(7, profileOfMasks("\1\2\4\10", "0000")), nullptr);  // other flags
+    EXPECT_EQ(cache.find(7, profileOfMasks("\1\2\4\1", "0010")), nullptr);   // other residue
+    EXPECT_EQ(cache.find(7, profileOfMasks("\1\2\4", "001")), nullptr);      // shorter
 }
 
 TEST(PlacementCacheTest, DropsEverythingRatherThanGrowingBeyondItsBudget) {
-    const PrimerProfile primer = profileOf(std::string(100, '\1'), std::string(100, '0'));
+    const PrimerProfile primer = profileOfMasks(std::string(100, '\1'), std::string(100, '0'));
     PlacementCache cache(3 * (sizeof(PlacementCache::Entry) + 200));
     for (int32_t c = 0; c < 3; ++c) cache.insert(c, primer, nullptr, nullptr, 0, false);
     for (int32_t c = 0; c < 3; ++c) EXPECT_NE(cache.find(c, primer), nullptr) << c;

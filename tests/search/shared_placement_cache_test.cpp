@@ -13,34 +13,28 @@
 
 #include "search/worker_pool.hpp"
 
+#include "search/store_from_letters.hpp"
+
 namespace vorne {
 namespace {
 
-PrimerProfile profileOf(const std::string& residues, const std::string& flags) {
-    PrimerProfile p;
-    std::vector<int32_t> breaks;
-    for (char f : flags) breaks.push_back(f - '0');
-    p.assign(reinterpret_cast<const BaseMask*>(residues.data()), breaks.data(), static_cast<int32_t>(residues.size()));
-    return p;
-}
-
 // Sequences 0 and 2 are identical, so they share a class.
 std::vector<PrimerProfile> someSequences() {
-    return {profileOf("\1\2\4", "000"), profileOf("\2\2", "00"), profileOf("\1\2\4", "000"), profileOf("\10", "0")};
+    return {profileOfMasks("\1\2\4", "000"), profileOfMasks("\2\2", "00"), profileOfMasks("\1\2\4", "000"), profileOfMasks("\10", "0")};
 }
 
 TEST(SharedPlacementCacheTest, IdentitiesNameExactContents) {
     SharedPlacementCache cache(someSequences(), 4, 1 << 20);
     EXPECT_EQ(cache.sequenceClass(2), 0);
     EXPECT_EQ(cache.sequenceClass(3), 3);
-    PrimerProfile primer = profileOf("\1\2\4\10", "0010");
+    PrimerProfile primer = profileOfMasks("\1\2\4\10", "0010");
     const uint64_t id = cache.identify(primer);
     EXPECT_NE(id, 0u);
     primer.score = 5.0;  // the score is not part of the contents
     EXPECT_EQ(cache.identify(primer), id);
     EXPECT_EQ(cache.identify(std::make_shared<const PrimerProfile>(primer)), id);
-    const PrimerProfile others[] = {profileOf("\1\2\4\10", "0000"), profileOf("\1\2\4\1", "0010"),
-                                    profileOf("\1\2\4", "001"), profileOf("\1\2\4\10\1", "00100")};
+    const PrimerProfile others[] = {profileOfMasks("\1\2\4\10", "0000"), profileOfMasks("\1\2\4\1", "0010"),
+                                    profileOfMasks("\1\2\4", "001"), profileOfMasks("\1\2\4\10\1", "00100")};
     std::vector<uint64_t> ids{id};
     for (const PrimerProfile& other : others) {
         const uint64_t otherId = cache.identify(other);
@@ -51,8 +45,8 @@ TEST(SharedPlacementCacheTest, IdentitiesNameExactContents) {
 
 TEST(SharedPlacementCacheTest, AHitGivesBackWhatWasStored) {
     SharedPlacementCache cache(someSequences(), 4, 1 << 20);
-    const uint64_t primer = cache.identify(profileOf("\1\2\4\10", "0010"));
-    auto merged = std::make_shared<PrimerProfile>(profileOf("\3\2\4", "010"));
+    const uint64_t primer = cache.identify(profileOfMasks("\1\2\4\10", "0010"));
+    auto merged = std::make_shared<PrimerProfile>(profileOfMasks("\3\2\4", "010"));
     merged->score = 1.25;
     const SharedPlacementCache::Placement kept{true, cache.identify(merged), merged};
     cache.insert(0, primer, kept);
@@ -83,7 +77,7 @@ TEST(SharedPlacementCacheTest, StaysWithinItsBudgetAndIdentitiesStayDistinct) {
     for (int n = 0; n < 2000; ++n) {
         std::string residues(200, '\1');
         residues[n % 200] = static_cast<char>(2 + n / 200);
-        const uint64_t id = cache.identify(profileOf(residues, std::string(200, '0')));
+        const uint64_t id = cache.identify(profileOfMasks(residues, std::string(200, '0')));
         cache.insert(n % 4, id, SharedPlacementCache::Placement{});
         ids.push_back(id);
         EXPECT_LE(cache.counts().bytes, budget);
@@ -106,7 +100,7 @@ TEST(SharedPlacementCacheTest, PairsAreKnownBothWaysRound) {
     EXPECT_EQ(cache.pair(0, 1), Pair::MayShare);
     EXPECT_EQ(cache.pair(1, 3), Pair::Unknown);
     // 2000 x 2000 pairs take 1 MB, more than a quarter of 1 MB.
-    const std::vector<PrimerProfile> many(2000, profileOf("\1", "0"));
+    const std::vector<PrimerProfile> many(2000, profileOfMasks("\1", "0"));
     EXPECT_FALSE(SharedPlacementCache(many, 2000, 1 << 20).keepsPairs());
     EXPECT_TRUE(SharedPlacementCache(many, 2000, 4 << 20).keepsPairs());
 }
@@ -119,7 +113,7 @@ TEST(SharedPlacementCacheTest, ManyThreadsAtOnce) {
     const auto contents = [](int n) {
         std::string residues(100, '\1');
         residues[n % 100] = static_cast<char>(2 + n % 7);
-        return profileOf(residues, std::string(100, '0'));
+        return profileOfMasks(residues, std::string(100, '0'));
     };
     std::atomic<int32_t> wrong{0};
     pool.run(4000, [&](int32_t item, int32_t) {
@@ -133,7 +127,7 @@ TEST(SharedPlacementCacheTest, ManyThreadsAtOnce) {
                 wrong.fetch_add(1);
             return;
         }
-        auto result = std::make_shared<PrimerProfile>(profileOf(std::string(1, static_cast<char>(n % 7 + 2)), "0"));
+        auto result = std::make_shared<PrimerProfile>(profileOfMasks(std::string(1, static_cast<char>(n % 7 + 2)), "0"));
         cache.insert(sequenceClass, id, SharedPlacementCache::Placement{true, cache.identify(result), result});
     });
     EXPECT_EQ(wrong.load(), 0);

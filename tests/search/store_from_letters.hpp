@@ -36,6 +36,15 @@ inline std::vector<std::string> lettersOfFile(const std::string& path) {
     return sequences;
 }
 
+// A profile from base masks given as bytes ("\1\2\4") and break digits.
+inline PrimerProfile profileOfMasks(const std::string& residues, const std::string& flags) {
+    PrimerProfile p;
+    std::vector<int32_t> breaks;
+    for (char f : flags) breaks.push_back(f - '0');
+    p.assign(reinterpret_cast<const BaseMask*>(residues.data()), breaks.data(), static_cast<int32_t>(residues.size()));
+    return p;
+}
+
 // A profile's letters and break digits, position 0 first.
 inline std::string profileLetters(const PrimerProfile& p) {
     std::string text;
