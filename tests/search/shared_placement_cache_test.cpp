@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "search/worker_pool.hpp"
-
 #include "search/store_from_letters.hpp"
+#include "search/worker_pool.hpp"
 
 namespace vorne {
 namespace {
