@@ -31,10 +31,7 @@ cmake --build "$build" -j "$(nproc)" --target vorne >/dev/null
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-awk -v count=250 -v length_=600 -v seed=21 'BEGIN {
-  srand(seed); split("a c g t", base, " ")
-  for (n = 0; n < count; n++) { s = ""; for (i = 0; i < length_; i++) s = s base[int(rand() * 4) + 1]
-    printf ">u%d\n%s\n", n, s } }' >"$out/unrelated_250x600.fa"
+unrelated_set "$out/unrelated_250x600.fa"
 printf '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>blank</title></head><body></body></html>\n' \
   >"$out/blank.html"
 

@@ -26,11 +26,7 @@ cmake --build build/release -j "$(nproc)" --target vorne vorne_reference >/dev/n
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# The hard case: every placement into an existing primer is refused.
-awk -v count=250 -v length_=600 -v seed=21 'BEGIN {
-  srand(seed); split("a c g t", base, " ")
-  for (n = 0; n < count; n++) { s = ""; for (i = 0; i < length_; i++) s = s base[int(rand() * 4) + 1]
-    printf ">u%d\n%s\n", n, s } }' >"$out/unrelated_250x600.fa"
+unrelated_set "$out/unrelated_250x600.fa"
 
 # run NAME BINARY THREADS INPUT LMIN DMAX: sets wall, kb and the report.
 run() {
