@@ -168,6 +168,17 @@ private:
 };
 
 // Waits for the child and reads back what it wrote.
+// In a child between fork and exec (async-signal-safe calls only): standard
+// input from /dev/null, output and error into the files, the work folder as
+// the current one. False where any of it fails.
+inline bool redirectChild(const fs::path& outPath, const fs::path& errPath, const fs::path& workDir) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return in >= 0 && out >= 0 && err >= 0 && dup2(in, 0) >= 0 && dup2(out, 1) >= 0 && dup2(err, 2) >= 0 &&
+           chdir(workDir.c_str()) == 0;
+}
+
 inline RunResult collectRun(pid_t pid, const fs::path& outPath, const fs::path& errPath) {
     RunResult result;
     int raw = 0;
@@ -202,12 +213,7 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     }
     if (pid == 0) {
         // Child: only async-signal-safe calls until execv.
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(workDir.c_str()) != 0)
-            _exit(126);
+        if (!redirectChild(outPath, errPath, workDir)) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -264,12 +270,7 @@ inline RunResult runBinary(const std::vector<std::string>& args, const fs::path&
     }
     if (pid == 0) {
         // Child: only async-signal-safe calls until execv.
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(workDir.c_str()) != 0)
-            _exit(126);
+        if (!redirectChild(outPath, errPath, workDir)) _exit(126);
         if (asNobody && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 ||
                          (limited && setrlimit(RLIMIT_NPROC, &processes) != 0) || setuid(UNPRIVILEGED_ID) != 0))
             _exit(NOT_SWITCHED_STATUS);
