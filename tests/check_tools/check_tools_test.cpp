@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "e2e/run_tool.hpp"
+#include "iupac_masks.hpp"
 
 namespace vorne_test {
 namespace {
@@ -33,27 +34,6 @@ namespace {
 // ---------------------------------------------------------------- letters
 
 // The bases an IUPAC letter stands for: a 1, c 2, g 4, t 8 (0: no letter).
-int baseMask(char letter) {
-    switch (letter) {
-        case 'A': return 1;
-        case 'C': return 2;
-        case 'G': return 4;
-        case 'T': return 8;
-        case 'R': return 1 | 4;
-        case 'Y': return 2 | 8;
-        case 'S': return 2 | 4;
-        case 'W': return 1 | 8;
-        case 'K': return 4 | 8;
-        case 'M': return 1 | 2;
-        case 'B': return 2 | 4 | 8;
-        case 'D': return 1 | 4 | 8;
-        case 'H': return 1 | 2 | 8;
-        case 'V': return 1 | 2 | 4;
-        case 'N': return 15;
-        default: return 0;
-    }
-}
-
 char complementOf(char letter) {
     static const std::string from = "ACGTRYSWKMBDHVN";
     static const std::string to = "TGCAYRSWMKVHDBN";
@@ -79,8 +59,8 @@ bool onlyBases(const std::string& letters) { return letters.find_first_not_of("A
 int strictMismatches(const std::string& primer, const std::string& site) {
     int count = 0;
     for (size_t i = 0; i < primer.size(); ++i) {
-        const int t = baseMask(site[i]);
-        if (t == 0 || (t & ~baseMask(primer[i])) != 0) ++count;
+        const int t = iupacMask(site[i]);
+        if (t == 0 || (t & ~iupacMask(primer[i])) != 0) ++count;
     }
     return count;
 }

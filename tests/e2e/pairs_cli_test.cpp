@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "iupac_masks.hpp"
 #include "text_fields.hpp"
 
 namespace vorne_test {
@@ -56,30 +57,9 @@ std::vector<FastaRecord> parseFasta(const std::string& text) {
 
 // ---- IUPAC letters ----
 
-// The bases a letter stands for: a 1, c 2, g 4, t 8; 0 for no IUPAC letter.
-int basesOf(char letter) {
-    switch (std::tolower(static_cast<unsigned char>(letter))) {
-        case 'a': return 1;
-        case 'c': return 2;
-        case 'g': return 4;
-        case 't': return 8;
-        case 'r': return 1 | 4;
-        case 'y': return 2 | 8;
-        case 's': return 2 | 4;
-        case 'w': return 1 | 8;
-        case 'k': return 4 | 8;
-        case 'm': return 1 | 2;
-        case 'b': return 2 | 4 | 8;
-        case 'd': return 1 | 4 | 8;
-        case 'h': return 1 | 2 | 8;
-        case 'v': return 1 | 2 | 4;
-        case 'n': return 15;
-        default: return 0;
-    }
-}
-
+// How many bases a letter stands for.
 int baseCount(char letter) {
-    const int bases = basesOf(letter);
+    const int bases = iupacMask(letter);
     return (bases & 1) + ((bases >> 1) & 1) + ((bases >> 2) & 1) + ((bases >> 3) & 1);
 }
 
@@ -103,8 +83,8 @@ std::string reverseComplement(const std::string& letters) {
 bool oligoCovers(const std::string& oligo, const std::string& stretch) {
     if (oligo.size() != stretch.size()) return false;
     for (size_t i = 0; i < oligo.size(); ++i) {
-        const int have = basesOf(stretch[i]);
-        if (have == 0 || (have & ~basesOf(oligo[i])) != 0) return false;
+        const int have = iupacMask(stretch[i]);
+        if (have == 0 || (have & ~iupacMask(oligo[i])) != 0) return false;
     }
     return true;
 }
@@ -335,11 +315,11 @@ void expectOligoRules(const Oligo& o, const Rules& rules, size_t length) {
     unsigned long long degeneracy = 1;
     int gcSure = 0, gcMaybe = 0;
     for (char c : o.letters) {
-        ASSERT_NE(basesOf(c), 0) << c;
+        ASSERT_NE(iupacMask(c), 0) << c;
         EXPECT_TRUE(std::islower(static_cast<unsigned char>(c))) << "the pairs file writes lower case";
         degeneracy *= static_cast<unsigned long long>(baseCount(c));
-        gcSure += (basesOf(c) & ~6) == 0 ? 1 : 0;
-        gcMaybe += (basesOf(c) & 6) != 0 ? 1 : 0;
+        gcSure += (iupacMask(c) & ~6) == 0 ? 1 : 0;
+        gcMaybe += (iupacMask(c) & 6) != 0 ? 1 : 0;
     }
     EXPECT_EQ(o.degeneracy, degeneracy);
     const double gcMin = 100.0 * gcSure / static_cast<double>(length);
@@ -355,15 +335,15 @@ void expectOligoRules(const Oligo& o, const Rules& rules, size_t length) {
     for (int base : {1, 2, 4, 8}) {
         int run = 0;
         for (char c : o.letters) {
-            run = (basesOf(c) & base) != 0 ? run + 1 : 0;
+            run = (iupacMask(c) & base) != 0 ? run + 1 : 0;
             EXPECT_LE(run, rules.maxRun) << "a run of base " << base;
         }
     }
     if (rules.gcClamp) {
         int sure = 0, maybe = 0;
         for (size_t i = length - std::min<size_t>(length, 5); i < length; ++i) {
-            sure += (basesOf(o.letters[i]) & ~6) == 0 ? 1 : 0;
-            maybe += (basesOf(o.letters[i]) & 6) != 0 ? 1 : 0;
+            sure += (iupacMask(o.letters[i]) & ~6) == 0 ? 1 : 0;
+            maybe += (iupacMask(o.letters[i]) & 6) != 0 ? 1 : 0;
         }
         EXPECT_GE(sure, 1) << "a variant without a GC clamp";
         EXPECT_LE(maybe, 3) << "a variant with more than 3 G or C among the last 5";
@@ -404,7 +384,7 @@ void expectOutputsAgree(const PairCase& c, const PairOutputs& out) {
             EXPECT_TRUE(line.size() == 60 || i + 1 == lines.size() || lines[i + 1][0] == '>')
                 << "a short reference line inside a record: " << i + 1;
             for (char letter : line)
-                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(letter)) && basesOf(letter) != 0) << letter;
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(letter)) && iupacMask(letter) != 0) << letter;
         }
         for (const FastaRecord& record : parseFasta(out.reference))
             EXPECT_TRUE(reference.emplace(record.id, record.letters).second) << "chrom twice: " << record.id;
@@ -510,7 +490,7 @@ TEST(PairOutputs, RepeatedIdentifiersAndALineEndInThePath) {
 // ambiguity letter covers too.
 std::string plainTemplate(std::string letters) {
     for (char& c : letters) {
-        const int bases = basesOf(c);
+        const int bases = iupacMask(c);
         if (baseCount(c) > 1) c = "ACGT"[bases & 1 ? 0 : bases & 2 ? 1 : bases & 4 ? 2 : 3];
     }
     return letters;
@@ -603,7 +583,7 @@ std::vector<std::string> variantsOf(const std::string& oligo) {
         std::vector<std::string> longer;
         for (const std::string& v : variants) {
             for (int i = 0; i < 4; ++i)
-                if (basesOf(letter) & (1 << i)) longer.push_back(v + "acgt"[i]);
+                if (iupacMask(letter) & (1 << i)) longer.push_back(v + "acgt"[i]);
         }
         variants.swap(longer);
     }
