@@ -10,11 +10,16 @@ std::string_view bytesOf(const std::vector<uint8_t>& v) {
     return {reinterpret_cast<const char*>(v.data()), v.size()};
 }
 
+}  // namespace
+
 bool samePositions(const PrimerProfile& a, const PrimerProfile& b) {
     return a.length == b.length && a.residues == b.residues && a.breaks == b.breaks;
 }
 
-}  // namespace
+uint64_t positionsHash(const PrimerProfile& primer) {
+    const std::hash<std::string_view> hash;
+    return hash(bytesOf(primer.residues)) * 0x9e3779b97f4a7c15ULL ^ hash(bytesOf(primer.breaks));
+}
 
 std::vector<int32_t> sequenceClasses(const std::vector<PrimerProfile>& sequenceProfiles, int32_t count) {
     std::unordered_map<std::string_view, int32_t> first;
@@ -27,10 +32,7 @@ std::vector<int32_t> sequenceClasses(const std::vector<PrimerProfile>& sequenceP
 }
 
 uint64_t PlacementCache::keyOf(int32_t sequenceClass, const PrimerProfile& primer) {
-    const std::hash<std::string_view> hash;
-    uint64_t key = hash(bytesOf(primer.residues));
-    key = key * 0x9e3779b97f4a7c15ULL ^ hash(bytesOf(primer.breaks));
-    return key * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(sequenceClass);
+    return positionsHash(primer) * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(sequenceClass);
 }
 
 const PlacementCache::Entry* PlacementCache::find(int32_t sequenceClass, const PrimerProfile& primer) const {

@@ -17,6 +17,11 @@ namespace vorne {
 // sequences place identically.
 std::vector<int32_t> sequenceClasses(const std::vector<PrimerProfile>& sequenceProfiles, int32_t count);
 
+// Whether two primers hold the same positions (residues and break flags),
+// and a hash of those positions: what the placement caches key primers by.
+bool samePositions(const PrimerProfile& a, const PrimerProfile& b);
+uint64_t positionsHash(const PrimerProfile& primer);
+
 class PlacementCache {
 public:
     struct Entry {

@@ -1,16 +1,10 @@
 #include "search/shared_placement_cache.hpp"
 
-#include <string_view>
-
 #include "search/placement_cache.hpp"
 
 namespace vorne {
 
 namespace {
-
-std::string_view bytesOf(const std::vector<uint8_t>& v) {
-    return {reinterpret_cast<const char*>(v.data()), v.size()};
-}
 
 uint64_t mix(uint64_t z) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -18,14 +12,7 @@ uint64_t mix(uint64_t z) {
     return z ^ (z >> 31);
 }
 
-uint64_t contentsHash(const PrimerProfile& primer) {
-    const std::hash<std::string_view> hash;
-    return mix(hash(bytesOf(primer.residues)) * 0x9e3779b97f4a7c15ull ^ hash(bytesOf(primer.breaks)));
-}
-
-bool samePositions(const PrimerProfile& a, const PrimerProfile& b) {
-    return a.length == b.length && a.residues == b.residues && a.breaks == b.breaks;
-}
+uint64_t contentsHash(const PrimerProfile& primer) { return mix(positionsHash(primer)); }
 
 // A map node: its key, value, link and bucket, and what the allocator adds.
 constexpr size_t NODE_OVERHEAD = 48;
