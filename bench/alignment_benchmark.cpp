@@ -143,6 +143,22 @@ void BM_WindowFilterUnrelated(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFilterUnrelated)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A short primer (the argument: its length) over an unrelated 350-base
+// sequence at l_min 20, d_max 256, as the thorough search's placements into
+// trimmed primers mostly are: few runs qualify, so the filter scans most rows.
+void BM_WindowFilterShortPrimer(benchmark::State& state) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    const auto columns = static_cast<int32_t>(state.range(0));
+    fillRandom(*input, 350, columns, 7);
+    for (auto _ : state) {
+        const bool mayKeep = vorne::placementMayKeepWindow(*input, 20, 8.0);
+        benchmark::DoNotOptimize(mayKeep);
+    }
+    state.counters["cells_per_second"] =
+        benchmark::Counter(350.0 * columns, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WindowFilterShortPrimer)->Arg(20)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
 // A 24-base degenerate primer over a random megabase, both strands; the
 // argument is the number of mismatches allowed (3' window 3).
 void BM_PrimerSites(benchmark::State& state) {
