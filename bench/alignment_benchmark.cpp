@@ -102,6 +102,30 @@ BENCHMARK(BM_FastAlignmentDegeneratePrimer)->Arg(500)->Arg(2000)->Unit(benchmark
 void BM_FastAlignmentWithBreaks(benchmark::State& state) { runFast(state, Shape::WithBreaks, Engine::Dispatching); }
 BENCHMARK(BM_FastAlignmentWithBreaks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A short primer against a 350-base sequence, the thorough search's
+// commonest alignment. Arguments: the primer's length, and the vector
+// engine's layout: 0 as it chooses, 1 the sequence along the rows (each
+// band a few columns wide), 2 along the columns.
+void BM_FastAlignmentShortPrimer(benchmark::State& state) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    auto scratch = std::make_unique<vorne::FastAlignmentScratch>();
+    auto pair = std::make_unique<vorne::AlignedPair>();
+    const auto columns = static_cast<int32_t>(state.range(0));
+    const vorne::KernelPath layouts[] = {vorne::KernelPath::Avx2, vorne::KernelPath::Avx2SequenceRows,
+                                         vorne::KernelPath::Avx2SequenceColumns};
+    const vorne::KernelPath path = layouts[state.range(1)];
+    fillRandom(*input, 350, columns, 7);
+    for (auto _ : state) {
+        vorne::alignToProfileWith(*input, *scratch, *pair, path);
+        benchmark::DoNotOptimize(pair->columns);
+    }
+    state.counters["cells_per_second"] =
+        benchmark::Counter(350.0 * columns, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FastAlignmentShortPrimer)
+    ->ArgsProduct({{17, 20, 24, 30, 33, 40, 60, 100}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The vector engine's bands as a wavefront on a pool of N threads (the
 // caller one of them), lent as the search lends its pool to the placements
 // its own thread evaluates; every size, however small, takes the wavefront

@@ -1,6 +1,7 @@
 #include "profile/alignment_fast.hpp"
 
 #include <cstddef>
+#include <utility>
 
 #include "profile/alignment_traceback.hpp"
 #include "profile/cpu_features.hpp"
@@ -78,10 +79,11 @@ struct BandMoves {
           r((i - 1) & 15),
           at(static_cast<ptrdiff_t>((i - 1) >> 4) * steps + (j - 1 + r)) {}
 
-    uint8_t move() const {
+    uint32_t code() const {
         const uint32_t word = words[at] >> BAND_SHIFT[r];
-        return moveOfCode((word & 1u) | ((word >> 15) & 2u));
+        return (word & 1u) | ((word >> 15) & 2u);
     }
+    uint8_t move() const { return moveOfCode(code()); }
     void rowUp() {
         if (r == 0) {
             // Row 15 of the band above, whose step for a column is 15 more
@@ -103,6 +105,41 @@ struct BandMoves {
     }
 };
 
+// The same words in the transposed layout, where the rows are the primer:
+// the walk's up is the layout's left and the other way round, and a cell
+// with both bits moved up in the layout.
+struct TransposedBandMoves {
+    BandMoves layout;
+
+    TransposedBandMoves(const uint32_t* bandWords, int32_t bandSteps, int32_t i, int32_t j)
+        : layout(bandWords, bandSteps, j, i) {}
+
+    uint8_t move() const {
+        const uint32_t code = layout.code();
+        return (code & CODE_UP) != 0 ? MOVE_LEFT : code == CODE_LEFT ? MOVE_UP : MOVE_DIAGONAL;
+    }
+    void up() { layout.left(); }
+    void left() { layout.up(); }
+    void diagonal() { layout.diagonal(); }
+};
+
+// Steps of the vector engine's bands with `rows` along the rows, and a
+// band's setup (its tables, its ring, the call of each stretch of steps),
+// counted as steps.
+constexpr int64_t BAND_SETUP_STEPS = 8;
+int64_t layoutSteps(int32_t rows, int32_t columns) {
+    const int64_t bands = (rows - 1 + 15) / 16;
+    return bands * (columns + 14 + BAND_SETUP_STEPS);
+}
+
+// The primer along the rows where that takes fewer steps: a primer of a
+// few dozen positions against a long sequence. Not where the pair may run
+// as a wavefront, whose bands are then too few to share.
+bool sequenceAlongColumns(int32_t R, int32_t C, const ItemRunner& runner) {
+    if (runner.threads > 1 && int64_t{R} * C >= runner.minimumCells) return false;
+    return layoutSteps(C, R) < layoutSteps(R, C);
+}
+
 }  // namespace
 
 void alignToProfileWith(const AlignmentInput& input, FastAlignmentScratch& scratch, AlignedPair& pair,
@@ -119,11 +156,22 @@ void alignToProfileWith(const AlignmentInput& input, FastAlignmentScratch& scrat
         return;
     }
 #if VORNE_X86_PATHS
-    if (path == KernelPath::Avx2 && cpuRunsAvx2()) {
-        fillAvx2(input, scratch.vector, edges, scratch.runner);
-        pickEndCell(R, C, lastColumn, lastRow, pair);
+    if (path != KernelPath::Scalar && cpuRunsAvx2()) {
+        const bool transposed = path == KernelPath::Avx2SequenceColumns ||
+                                (path == KernelPath::Avx2 && sequenceAlongColumns(R, C, scratch.runner));
         const VectorScratch& vector = scratch.vector;
-        traceBack(input, BandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn), pair);
+        if (transposed) {
+            fillAvx2(input.primer, input.sequence, true, scratch.vector, edges, scratch.runner);
+            std::swap(edges.lastColumn, edges.lastRow);
+            pickEndCell(R, C, lastColumn, lastRow, pair);
+            traceBack(input,
+                      TransposedBandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn),
+                      pair);
+        } else {
+            fillAvx2(input.sequence, input.primer, false, scratch.vector, edges, scratch.runner);
+            pickEndCell(R, C, lastColumn, lastRow, pair);
+            traceBack(input, BandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn), pair);
+        }
         return;
     }
 #else

@@ -12,7 +12,9 @@
 
 namespace vorne {
 
-enum class KernelPath { Scalar, Avx2 };
+// The engines by name. Avx2 lays the pair out by its shape; the two others
+// keep one layout, for tests and benchmarks.
+enum class KernelPath { Scalar, Avx2, Avx2SequenceRows, Avx2SequenceColumns };
 
 // Below this many cells (sequence length x primer length) an alignment runs
 // on one thread: handing its bands to the threads costs a few microseconds,
@@ -41,7 +43,8 @@ namespace fast_detail {
 // (alignment_traceback.hpp) then picks the end cell and walks back. They
 // need sequence and primer lengths of at least 2.
 
-// The move codes the engines store: 0 diagonal, 1 up, 2 or 3 left.
+// The move codes the engines store: 0 diagonal, 1 up, 2 or 3 left (in the
+// vector engine's transposed layout 1 or 3 up, 2 left).
 inline constexpr uint8_t CODE_DIAGONAL = 0;
 inline constexpr uint8_t CODE_UP = 1;
 inline constexpr uint8_t CODE_LEFT = 2;
@@ -68,8 +71,8 @@ struct VectorScratch {
     int32_t bandSteps = 0;              // steps (words of moves) per band of the last pair
     std::vector<double> rowScores;      // the row above a band, four doubles a column
     std::vector<double> rowOffers;      // what its cells offer the cells below
-    std::vector<uint8_t> primerCodes;   // the primer's masks and break flags reversed and padded
-    std::vector<uint8_t> primerBlocks;  // the same as one 32-byte block a step
+    std::vector<uint8_t> columnCodes;   // the columns' masks and break flags reversed and padded
+    std::vector<uint8_t> columnBlocks;  // the same as one 32-byte block a step
     std::vector<uint8_t> stepBreaks;    // steps whose cells meet a primer break
     // Steps each band has done, one cache line a band, while its bands run
     // on several threads.
@@ -88,10 +91,17 @@ struct VectorScratch {
 
 void fillScalar(const AlignmentInput& input, ScalarScratch& scratch, EdgeScores& edges);
 
-// Defined only where the build has x86 paths, and called only where
-// cpuRunsAvx2() (cpu_features.hpp). Runs the bands on the runner's threads
-// where it has more than one and the pair has at least its minimumCells.
-void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges, const ItemRunner& runner);
+// The vector engine lays the pair out with `rows` along the rows: the
+// sequence, or (transposed) the primer, whose moves then keep the
+// sequence's order of ties: diagonal, then a step along the sequence (here
+// left), then along the primer (up); a cell both gap candidates beat is
+// stored with both bits, and moves up. The edge scores are those of the
+// layout (lastColumn by row). Defined only where the build has x86 paths, and
+// called only where cpuRunsAvx2() (cpu_features.hpp). Runs the bands on the
+// runner's threads where it has more than one and the pair has at least its
+// minimumCells.
+void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns, bool transposed, VectorScratch& scratch,
+              EdgeScores& edges, const ItemRunner& runner);
 
 }  // namespace fast_detail
 
@@ -110,8 +120,8 @@ struct FastAlignmentScratch {
 // one.
 void alignToProfileFast(const AlignmentInput& input, FastAlignmentScratch& scratch, AlignedPair& pair);
 
-// One engine by name, for tests and benchmarks. Avx2 where the CPU or the
-// build lacks it runs the scalar engine.
+// One engine by name, for tests and benchmarks. An Avx2 path where the CPU or
+// the build lacks it runs the scalar engine.
 void alignToProfileWith(const AlignmentInput& input, FastAlignmentScratch& scratch, AlignedPair& pair,
                         KernelPath path);
 

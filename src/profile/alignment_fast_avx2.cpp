@@ -24,7 +24,14 @@
 //
 // Each row also computes its column 0, from a cell at column -1 set to score
 // 0 with nothing to offer; cells further left, past column C - 1 and in rows
-// past the sequence compute values nobody reads.
+// past the last compute values nobody reads.
+//
+// The rows are the sequence and the columns the primer, or the other way
+// round where the primer is much the shorter (fillAvx2 is told which): a
+// band of 16 rows then spans the primer's few positions along the whole
+// sequence instead of starting and ending its steps every few columns. The
+// recurrence is the same with the sides exchanged but for the order of ties,
+// which follows the sides, not the layout.
 //
 // Compiled only where the build has x86 paths (cpu_features.hpp), every
 // function with target("avx2"); run only where cpuRunsAvx2().
@@ -54,10 +61,10 @@ static_assert(GAP_OPEN_PENALTY > 0.0 && GAP_EXTEND_PENALTY == 0.0,
               "and pass a gap's extension on unchanged");
 
 constexpr int32_t BAND_ROWS = 16;
-// Codes of padding on each side of the reversed primer codes: the blocks of a
+// Codes of padding on each side of the reversed column codes: the blocks of a
 // band's steps reach 15 codes before the first column's and 15 after the last.
 constexpr int32_t CODE_PAD = 32;
-// A step's 16 primer codes as one 32-byte block: codes of rows 0..7 twice in
+// A step's 16 column codes as one 32-byte block: codes of rows 0..7 twice in
 // half 0, of rows 8..15 twice in half 1.
 constexpr int32_t BLOCK_BYTES = 32;
 // Row buffer slots (four doubles each) before column 0 and after column C - 1.
@@ -137,7 +144,7 @@ struct BandState {
 struct Tables {
     __m256 values;     // the degeneracy values as eight floats
     __m256i category;  // mask -> even index, in both halves
-    __m256i rowCodes;  // the band's sequence masks: rows 0..7 in half 0, rows 8..15 in half 1
+    __m256i rowCodes;  // the band's row masks: rows 0..7 in half 0, rows 8..15 in half 1
     __m256i rowBreaks; // their break flags, the same way
     __m256i odd;       // 1 in bytes 8..15 of each half: even indices become odd
     __m256d two;
@@ -154,7 +161,7 @@ struct BandView {
     uint32_t* moves;              // one word a step
     double* ringScores;           // RING_STEPS slots: scores of step t in slot t % RING_STEPS
     double* ringBelow;            // what they offer below, the same way
-    const uint8_t* stepBreaks;    // per step: does a primer break meet one of its cells
+    const uint8_t* stepBreaks;    // per step: does a column break meet one of its cells
     bool rowHasBreak;
 };
 
@@ -194,7 +201,7 @@ alignas(32) constexpr uint64_t ROW_LANES[BAND_ROWS][4][4] = {
 // score 0 and nothing to offer (NaN both ways, so not diagonal either):
 // column 0 then scores (0 + 2.0) - bits, its pair score exactly, as the cell
 // above offers at most 2 - GAP_OPEN < 0 and the cell to the left NaN.
-template <bool Breaks, bool Prologue>
+template <bool Breaks, bool Prologue, bool Transposed>
 VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, const BandView& v, int32_t t) {
     const __m256d& two = tables.two;
     const __m256d& open = tables.open;
@@ -237,10 +244,6 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
             const __m256d reachedDiagonally = _mm256_cmp_pd(diagonalOffer, diagonalScore, _CMP_LT_OQ);
             diagonal = _mm256_sub_pd(diagonal, _mm256_and_pd(_mm256_and_pd(reachedDiagonally, flagged), open));
         }
-        const __m256d upWins = _mm256_cmp_pd(upOffer[k], diagonal, _CMP_GT_OQ);
-        const __m256d best = _mm256_max_pd(upOffer[k], diagonal);
-        const __m256d leftWins = _mm256_cmp_pd(st.right[k], best, _CMP_GT_OQ);
-        const __m256d score = _mm256_max_pd(st.right[k], best);
         // The winner's own value is the score, bit for bit: the offers take it
         // from the candidate, not from the score, which keeps the chains from
         // step to step short. The diagonal's opening offer waits on nothing
@@ -248,15 +251,36 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
         const __m256d opened = _mm256_sub_pd(diagonal, open);
         const __m256d upExtended = _mm256_sub_pd(upOffer[k], extend);
         const __m256d leftExtended = _mm256_sub_pd(st.right[k], extend);
-        st.below[k] = _mm256_or_pd(_mm256_blendv_pd(opened, upExtended, upWins), leftWins);
-        // After UP the cell to the right must not take the left candidate,
-        // and this offer never wins there. The cell above, with score s,
-        // offered u > d, this cell's diagonal, so the offer d - GAP_OPEN is
-        // below u - 10. The right cell's diagonal is (s + 2.0) - bits with
-        // bits <= 2, less GAP_OPEN only where the cell above was reached
-        // diagonally, and then u = s - GAP_OPEN: either way at least u less
-        // rounding errors far below 1e-9. So no mask is needed.
-        st.right[k] = _mm256_blendv_pd(opened, leftExtended, leftWins);
+        __m256d upWins;
+        __m256d leftWins;
+        __m256d score;
+        if constexpr (!Transposed) {
+            // Ties: diagonal, then up, then left.
+            upWins = _mm256_cmp_pd(upOffer[k], diagonal, _CMP_GT_OQ);
+            const __m256d best = _mm256_max_pd(upOffer[k], diagonal);
+            leftWins = _mm256_cmp_pd(st.right[k], best, _CMP_GT_OQ);
+            score = _mm256_max_pd(st.right[k], best);
+            st.below[k] = _mm256_or_pd(_mm256_blendv_pd(opened, upExtended, upWins), leftWins);
+            // After UP the cell to the right must not take the left candidate,
+            // and this offer never wins there. The cell above, with score s,
+            // offered u > d, this cell's diagonal, so the offer d - GAP_OPEN is
+            // below u - 10. The right cell's diagonal is (s + 2.0) - bits with
+            // bits <= 2, less GAP_OPEN only where the cell above was reached
+            // diagonally, and then u = s - GAP_OPEN: either way at least u less
+            // rounding errors far below 1e-9. So no mask is needed.
+            st.right[k] = _mm256_blendv_pd(opened, leftExtended, leftWins);
+        } else {
+            // The sequence along the columns: its step is left here, so the
+            // ties go diagonal, then left, then up. A move both candidates
+            // beat is up (the later one); its offers forbid the other turn
+            // with NaN, and an up move forbids left to the right.
+            leftWins = _mm256_cmp_pd(st.right[k], diagonal, _CMP_GT_OQ);
+            const __m256d best = _mm256_max_pd(st.right[k], diagonal);
+            upWins = _mm256_cmp_pd(upOffer[k], best, _CMP_GT_OQ);
+            score = _mm256_max_pd(upOffer[k], best);
+            st.below[k] = _mm256_blendv_pd(_mm256_or_pd(opened, leftWins), upExtended, upWins);
+            st.right[k] = _mm256_or_pd(_mm256_blendv_pd(opened, leftExtended, leftWins), upWins);
+        }
         __m256d kept = score;
         if constexpr (Prologue) {
             const __m256d starting = _mm256_load_pd(reinterpret_cast<const double*>(ROW_LANES[t + 2][k]));
@@ -309,14 +333,14 @@ inline bool keepsAny(const Keep& keep, int32_t first, int32_t end) {
     return lastColumn || lastRow;
 }
 
-template <bool Keeping, bool Prologue>
+template <bool Keeping, bool Prologue, bool Transposed>
 __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Tables& tables, const BandView& view,
                                                    const Keep& keeping, int32_t first, int32_t end) {
-    // The prologue of a band keeps nothing unless the primer is shorter than
-    // the band: it then runs at the pace of the middle steps.
+    // The prologue of a band keeps nothing unless the columns are fewer than
+    // the band's rows: it then runs at the pace of the middle steps.
     if constexpr (Keeping) {
         if (!keepsAny(keeping, first, end)) {
-            runSteps<false, Prologue>(state, tables, view, keeping, first, end);
+            runSteps<false, Prologue, Transposed>(state, tables, view, keeping, first, end);
             return;
         }
     }
@@ -330,9 +354,9 @@ __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Table
     int32_t t = first;
     for (; t < end && (t & 3) != 0; ++t) {
         if (v.rowHasBreak || v.stepBreaks[t] != 0)
-            step<true, Prologue>(st, tb, values, v, t);
+            step<true, Prologue, Transposed>(st, tb, values, v, t);
         else
-            step<false, Prologue>(st, tb, values, v, t);
+            step<false, Prologue, Transposed>(st, tb, values, v, t);
         if constexpr (Keeping) keepScores(keep, v, t);
     }
     for (int32_t group = t >> 2; 4 * group + 4 <= end; ++group) {
@@ -341,12 +365,12 @@ __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Table
         std::memcpy(&groupBreaks, v.stepBreaks + t0, sizeof groupBreaks);
         if (v.rowHasBreak || groupBreaks != 0) {
             for (int32_t u = 0; u < 4; ++u) {
-                step<true, Prologue>(st, tb, values, v, t0 + u);
+                step<true, Prologue, Transposed>(st, tb, values, v, t0 + u);
                 if constexpr (Keeping) keepScores(keep, v, t0 + u);
             }
         } else {
             for (int32_t u = 0; u < 4; ++u) {
-                step<false, Prologue>(st, tb, values, v, t0 + u);
+                step<false, Prologue, Transposed>(st, tb, values, v, t0 + u);
                 if constexpr (Keeping) keepScores(keep, v, t0 + u);
             }
         }
@@ -354,9 +378,9 @@ __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Table
     }
     for (; t < end; ++t) {
         if (v.rowHasBreak || v.stepBreaks[t] != 0)
-            step<true, Prologue>(st, tb, values, v, t);
+            step<true, Prologue, Transposed>(st, tb, values, v, t);
         else
-            step<false, Prologue>(st, tb, values, v, t);
+            step<false, Prologue, Transposed>(st, tb, values, v, t);
         if constexpr (Keeping) keepScores(keep, v, t);
     }
     state = st;
@@ -478,34 +502,36 @@ struct Wavefront {
     }
 };
 
-template <bool Keeping, bool Prologue, typename Pace>
+template <bool Keeping, bool Prologue, bool Transposed, typename Pace>
 VORNE_AVX2_INLINE void runPaced(BandState& st, const Tables& tables, const BandView& view, const Keep& keep,
                                 int32_t band, int32_t first, int32_t end, Pace& pace) {
     for (int32_t from = first; from < end;) {
         const int32_t to = pace.chunkEnd(from, end);
         pace.wait(band, to);
-        runSteps<Keeping, Prologue>(st, tables, view, keep, from, to);
+        runSteps<Keeping, Prologue, Transposed>(st, tables, view, keep, from, to);
         pace.publish(band, to);
         from = to;
     }
 }
 
 struct Bands {
-    const AlignmentInput* input;
+    const AlignmentSide* rows;
+    const AlignmentSide* columns;
     const Lookup* lookup;
     Buffers buffers;
-    int32_t count;  // bands of the pair
+    int32_t count;    // bands of the pair
+    bool transposed;  // the rows are the primer: ties as fillAvx2 says
 };
 
-template <typename Pace>
+template <bool Transposed, typename Pace>
 VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
-    const AlignmentInput& input = *bands.input;
+    const AlignmentSide& rows = *bands.rows;
     const Lookup& lookup = *bands.lookup;
     const Buffers& buffers = bands.buffers;
-    const int32_t R = input.sequence.length;
-    const int32_t C = input.primer.length;
-    const BaseMask* a = input.sequence.residues;
-    const BaseMask* b = input.primer.residues;
+    const int32_t R = rows.length;
+    const int32_t C = bands.columns->length;
+    const BaseMask* a = rows.residues;
+    const BaseMask* b = bands.columns->residues;
     const int32_t steps = C + BAND_ROWS - 2;
 
     Tables tables;
@@ -519,13 +545,13 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     const int32_t n = R - i0 < BAND_ROWS ? R - i0 : BAND_ROWS;
     const bool last = band == bands.count - 1;
 
-    // The band's sequence codes and flags laid out like a block.
+    // The band's row codes and flags laid out like a block.
     alignas(32) uint8_t rowCodes[32] = {};
     alignas(32) uint8_t rowBreaks[32] = {};
     bool rowHasBreak = false;
     for (int32_t r = 0; r < n; ++r) {
         const uint8_t code = static_cast<uint8_t>(a[i0 + r] & 15);
-        const uint8_t flag = input.sequence.breaks[i0 + r] != 0 ? 0xFF : 0;
+        const uint8_t flag = rows.breaks[i0 + r] != 0 ? 0xFF : 0;
         rowHasBreak = rowHasBreak || flag != 0;
         const int32_t at = 16 * (r >> 3) + (r & 7);
         rowCodes[at] = rowCodes[at + 8] = code;
@@ -592,8 +618,8 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     // n - 1 has reached the last column.
     if (last) {
         const int32_t prologueEnd = n - 2 > 0 ? n - 2 : 0;
-        runPaced<true, true>(st, tables, view, keep, band, 0, prologueEnd, pace);
-        runPaced<true, false>(st, tables, view, keep, band, prologueEnd, C - 2 + n, pace);
+        runPaced<true, true, Transposed>(st, tables, view, keep, band, 0, prologueEnd, pace);
+        runPaced<true, false, Transposed>(st, tables, view, keep, band, prologueEnd, C - 2 + n, pace);
         return;
     }
     // Steps 0..13 bring rows 2..15 to column -1; steps from C - 2 on
@@ -601,19 +627,27 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     constexpr int32_t prologueEnd = BAND_ROWS - 2;
     const int32_t lastColumnFrom = C - 2;
     const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
-    runPaced<true, true>(st, tables, view, keep, band, 0, prologueEnd, pace);
-    runPaced<false, false>(st, tables, view, keep, band, prologueEnd, middleEnd, pace);
-    runPaced<true, false>(st, tables, view, keep, band, middleEnd, steps, pace);
+    runPaced<true, true, Transposed>(st, tables, view, keep, band, 0, prologueEnd, pace);
+    runPaced<false, false, Transposed>(st, tables, view, keep, band, prologueEnd, middleEnd, pace);
+    runPaced<true, false, Transposed>(st, tables, view, keep, band, middleEnd, steps, pace);
 }
 
 VORNE_AVX2 void runBandsInOrder(const Bands& bands) {
     InOrder pace;
-    for (int32_t band = 0; band < bands.count; ++band) runBand(bands, band, pace);
+    for (int32_t band = 0; band < bands.count; ++band) {
+        if (bands.transposed)
+            runBand<true>(bands, band, pace);
+        else
+            runBand<false>(bands, band, pace);
+    }
 }
 
 VORNE_AVX2 void runWavefrontBand(const Bands& bands, const Wavefront& wavefront, int32_t band) {
     Wavefront pace = wavefront;
-    runBand(bands, band, pace);
+    if (bands.transposed)
+        runBand<true>(bands, band, pace);
+    else
+        runBand<false>(bands, band, pace);
 }
 template <typename T>
 T* grown(std::vector<T>& buffer, size_t size) {
@@ -640,7 +674,7 @@ VORNE_AVX2 void buildBlocks(const uint8_t* linear, uint8_t* blocks, int32_t coun
 // stall.
 bool runWavefront(const Bands& all, VectorScratch& scratch, const ItemRunner& runner, int32_t width) {
     const int32_t bands = all.count;
-    const int32_t steps = all.input->primer.length + BAND_ROWS - 2;
+    const int32_t steps = all.columns->length + BAND_ROWS - 2;
     if (scratch.progressBands < bands) {
         scratch.bandProgress = std::make_unique<VectorScratch::BandProgress[]>(static_cast<size_t>(bands));
         scratch.progressBands = bands;
@@ -670,29 +704,30 @@ bool runWavefront(const Bands& all, VectorScratch& scratch, const ItemRunner& ru
 
 }  // namespace
 
-void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& edges, const ItemRunner& runner) {
-    const int32_t R = input.sequence.length;
-    const int32_t C = input.primer.length;
-    const BaseMask* a = input.sequence.residues;
-    const BaseMask* b = input.primer.residues;
-    const int32_t* primerBreaks = input.primer.breaks;
+void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns, bool transposed, VectorScratch& scratch,
+              EdgeScores& edges, const ItemRunner& runner) {
+    const int32_t R = rows.length;
+    const int32_t C = columns.length;
+    const BaseMask* a = rows.residues;
+    const BaseMask* b = columns.residues;
+    const int32_t* columnBreaks = columns.breaks;
     const int32_t steps = C + BAND_ROWS - 2;
     const int32_t bands = (R - 1 + BAND_ROWS - 1) / BAND_ROWS;
     scratch.bandSteps = steps;
 
-    // The primer's codes and flags reversed and padded, then as blocks.
+    // The columns' codes and flags reversed and padded, then as blocks.
     Buffers buffers;
     const size_t linear = static_cast<size_t>(CODE_PAD + C + CODE_PAD);
     const int32_t blocks = CODE_PAD + C;
     const size_t blockBytes = static_cast<size_t>(BLOCK_BYTES) * static_cast<size_t>(blocks);
     // Without a break on either side no step reads the break blocks, and
     // none are built.
-    bool primerHasBreak = false;
-    for (int32_t j = 0; j < C; ++j) primerHasBreak = primerHasBreak || primerBreaks[j] != 0;
-    bool sequenceHasBreak = false;
-    for (int32_t i = 1; i < R; ++i) sequenceHasBreak = sequenceHasBreak || input.sequence.breaks[i] != 0;
-    const bool anyBreak = primerHasBreak || sequenceHasBreak;
-    uint8_t* codes = grown(scratch.primerCodes, 2 * linear);
+    bool columnsHaveBreak = false;
+    for (int32_t j = 0; j < C; ++j) columnsHaveBreak = columnsHaveBreak || columnBreaks[j] != 0;
+    bool rowsHaveBreak = false;
+    for (int32_t i = 1; i < R; ++i) rowsHaveBreak = rowsHaveBreak || rows.breaks[i] != 0;
+    const bool anyBreak = columnsHaveBreak || rowsHaveBreak;
+    uint8_t* codes = grown(scratch.columnCodes, 2 * linear);
     uint8_t* breaks = codes + linear;
     std::memset(codes, 0, CODE_PAD);
     std::memset(codes + CODE_PAD + C, 0, CODE_PAD);
@@ -700,9 +735,9 @@ void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& e
     if (anyBreak) {
         std::memset(breaks, 0, CODE_PAD);
         std::memset(breaks + CODE_PAD + C, 0, CODE_PAD);
-        for (int32_t j = 0; j < C; ++j) breaks[CODE_PAD + C - 1 - j] = primerBreaks[j] != 0 ? 0xFF : 0;
+        for (int32_t j = 0; j < C; ++j) breaks[CODE_PAD + C - 1 - j] = columnBreaks[j] != 0 ? 0xFF : 0;
     }
-    uint8_t* blockArea = aligned32(grown(scratch.primerBlocks, 2 * blockBytes + 32));
+    uint8_t* blockArea = aligned32(grown(scratch.columnBlocks, 2 * blockBytes + 32));
     buildBlocks(codes, blockArea, blocks);
     if (anyBreak) buildBlocks(breaks, blockArea + blockBytes, blocks);
     buffers.codeBlocks = blockArea;
@@ -715,13 +750,13 @@ void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& e
     // is, where a break lies in columns t - 14 .. t + 3. Four bytes past the
     // last step let a group of four steps be read as one word.
     uint8_t* stepBreaks = grown(scratch.stepBreaks, static_cast<size_t>(steps) + 4);
-    if (primerHasBreak) {
+    if (columnsHaveBreak) {
         int32_t inWindow = 0;
         for (int32_t t = -3; t < steps; ++t) {
             const int32_t entering = t + 3;
             const int32_t leaving = t - BAND_ROWS + 1;
-            if (entering >= 1 && entering < C && primerBreaks[entering] != 0) ++inWindow;
-            if (leaving >= 1 && leaving < C && primerBreaks[leaving] != 0) --inWindow;
+            if (entering >= 1 && entering < C && columnBreaks[entering] != 0) ++inWindow;
+            if (leaving >= 1 && leaving < C && columnBreaks[leaving] != 0) --inWindow;
             if (t >= 0) stepBreaks[t] = inWindow > 0 ? 1 : 0;
         }
         for (int32_t t = steps; t < steps + 4; ++t) stepBreaks[t] = 0;
@@ -749,7 +784,7 @@ void fillAvx2(const AlignmentInput& input, VectorScratch& scratch, EdgeScores& e
     buffers.lastColumn[0] = pairScore(a[0], b[C - 1]);
     buffers.lastRow[0] = pairScore(a[R - 1], b[0]);
 
-    Bands all{&input, &LOOKUP, buffers, bands};
+    Bands all{&rows, &columns, &LOOKUP, buffers, bands, transposed};
     const int64_t cells = int64_t{R} * C;
     if (runner.threads <= 1 || !runner.run || bands < 2 || cells < runner.minimumCells) {
         runBandsInOrder(all);

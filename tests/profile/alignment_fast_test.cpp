@@ -102,13 +102,26 @@ struct FastRun {
     AlignedPair pair;
 };
 
+// The vector engine in each of its layouts, and as it chooses one.
 std::vector<KernelPath> availablePaths() {
     std::vector<KernelPath> paths{KernelPath::Scalar};
-    if (cpuRunsAvx2()) paths.push_back(KernelPath::Avx2);
+    if (cpuRunsAvx2()) {
+        paths.push_back(KernelPath::Avx2);
+        paths.push_back(KernelPath::Avx2SequenceRows);
+        paths.push_back(KernelPath::Avx2SequenceColumns);
+    }
     return paths;
 }
 
-const char* pathName(KernelPath path) { return path == KernelPath::Avx2 ? "avx2" : "scalar"; }
+const char* pathName(KernelPath path) {
+    switch (path) {
+        case KernelPath::Scalar: return "scalar";
+        case KernelPath::Avx2: return "avx2";
+        case KernelPath::Avx2SequenceRows: return "avx2, sequence along the rows";
+        case KernelPath::Avx2SequenceColumns: return "avx2, sequence along the columns";
+    }
+    return "?";
+}
 
 // The fast pair against the reference pair.
 void expectSameResult(const AlignedPair& reference, const AlignedPair& fast) {
@@ -177,6 +190,12 @@ std::vector<FastCase> shapeCases() {
         {"AllBreaksPrimer", single(140), {150, Residues::SingleBase, Breaks::All}, 24},
         {"SequenceBreaksOnly", {200, Residues::AnyMask, Breaks::Some}, {210, Residues::AnyMask, Breaks::None}, 25},
         {"PrimerBreaksOnly", {200, Residues::AnyMask, Breaks::None}, {210, Residues::AnyMask, Breaks::Some}, 26},
+        // Primers of a few dozen positions, which the vector engine lays
+        // along its rows: many ties between the two gap directions.
+        {"ShortPrimerRuns", {350, Residues::Runs, Breaks::None}, {20, Residues::Runs, Breaks::None}, 27},
+        {"ShortPrimerRunsWithBreaks", {340, Residues::Runs, Breaks::Some}, {21, Residues::Runs, Breaks::Some}, 28},
+        {"ShortPrimerSingleBase", single(350), single(33), 29},
+        {"ShortPrimerDegenerate", any(500), {40, Residues::Degenerate, Breaks::Some}, 30},
     };
     // Each mask everywhere on one side, against random masks with breaks.
     for (int mask = 1; mask <= 15; ++mask) {
@@ -284,11 +303,12 @@ ItemRunner runnerOf(Lending lending, WorkerPool& pool) {
     return runner;
 }
 
-// What the engine left in its scratch: the move words of every band and
-// the edge scores, as bits.
-void expectSameFill(const FastAlignmentScratch& inOrder, const FastAlignmentScratch& wavefront, int32_t rows,
-                    int32_t columns) {
-    const size_t words = static_cast<size_t>((rows - 1 + 15) / 16) * static_cast<size_t>(inOrder.vector.bandSteps);
+// What the engine left in its scratch: the move words of every band (of
+// `layoutRows` rows) and the edge scores of the sequence's rows and the
+// primer's columns, as bits.
+void expectSameFill(const FastAlignmentScratch& inOrder, const FastAlignmentScratch& wavefront, int32_t layoutRows,
+                    int32_t rows, int32_t columns) {
+    const size_t words = static_cast<size_t>((layoutRows - 1 + 15) / 16) * static_cast<size_t>(inOrder.vector.bandSteps);
     ASSERT_EQ(wavefront.vector.bandSteps, inOrder.vector.bandSteps);
     EXPECT_EQ(std::memcmp(wavefront.vector.bandMoves.data(), inOrder.vector.bandMoves.data(), words * sizeof(uint32_t)), 0);
     EXPECT_EQ(std::memcmp(wavefront.edges.lastColumn.data(), inOrder.edges.lastColumn.data(),
@@ -316,19 +336,25 @@ TEST_P(WavefrontAlignment, SameMovesScoresAndPairAsOneThread) {
     const WavefrontCase& c = GetParam();
     const std::unique_ptr<ReferenceResult> reference = referenceOf({c.name, c.sequence, c.primer, c.seed});
     const AlignmentInput& input = reference->input;
-    auto inOrder = std::make_unique<FastRun>();
-    alignToProfileWith(input, inOrder->scratch, inOrder->pair, KernelPath::Avx2);
-    expectSameResult(reference->pair, inOrder->pair);
-    for (const Lending lending : {Lending::Pool, Lending::OneThread}) {
-        SCOPED_TRACE(lending == Lending::Pool ? "pool of 4" : "one thread");
-        // Twice on one scratch: the band counts of the first run must not
-        // let the second run's bands start early.
-        auto wavefront = std::make_unique<FastRun>();
-        wavefront->scratch.runner = runnerOf(lending, *pool_);
-        for (int run = 0; run < 2; ++run) {
-            alignToProfileWith(input, wavefront->scratch, wavefront->pair, KernelPath::Avx2);
-            expectSameFill(inOrder->scratch, wavefront->scratch, input.sequence.length, input.primer.length);
-            expectSameResult(reference->pair, wavefront->pair);
+    for (const KernelPath layout : {KernelPath::Avx2SequenceRows, KernelPath::Avx2SequenceColumns}) {
+        SCOPED_TRACE(layout == KernelPath::Avx2SequenceRows ? "sequence along the rows" : "along the columns");
+        const int32_t layoutRows =
+            layout == KernelPath::Avx2SequenceRows ? input.sequence.length : input.primer.length;
+        auto inOrder = std::make_unique<FastRun>();
+        alignToProfileWith(input, inOrder->scratch, inOrder->pair, layout);
+        expectSameResult(reference->pair, inOrder->pair);
+        for (const Lending lending : {Lending::Pool, Lending::OneThread}) {
+            SCOPED_TRACE(lending == Lending::Pool ? "pool of 4" : "one thread");
+            // Twice on one scratch: the band counts of the first run must not
+            // let the second run's bands start early.
+            auto wavefront = std::make_unique<FastRun>();
+            wavefront->scratch.runner = runnerOf(lending, *pool_);
+            for (int run = 0; run < 2; ++run) {
+                alignToProfileWith(input, wavefront->scratch, wavefront->pair, layout);
+                expectSameFill(inOrder->scratch, wavefront->scratch, layoutRows, input.sequence.length,
+                               input.primer.length);
+                expectSameResult(reference->pair, wavefront->pair);
+            }
         }
     }
 }
