@@ -704,8 +704,8 @@ bool runWavefront(const Bands& all, VectorScratch& scratch, const ItemRunner& ru
 
 }  // namespace
 
-void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns, bool transposed, VectorScratch& scratch,
-              EdgeScores& edges, const ItemRunner& runner) {
+VORNE_AVX2 void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns, bool transposed,
+                         VectorScratch& scratch, EdgeScores& edges, const ItemRunner& runner) {
     const int32_t R = rows.length;
     const int32_t C = columns.length;
     const BaseMask* a = rows.residues;
@@ -722,11 +722,13 @@ void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns, bool tran
     const size_t blockBytes = static_cast<size_t>(BLOCK_BYTES) * static_cast<size_t>(blocks);
     // Without a break on either side no step reads the break blocks, and
     // none are built.
-    bool columnsHaveBreak = false;
-    for (int32_t j = 0; j < C; ++j) columnsHaveBreak = columnsHaveBreak || columnBreaks[j] != 0;
-    bool rowsHaveBreak = false;
-    for (int32_t i = 1; i < R; ++i) rowsHaveBreak = rowsHaveBreak || rows.breaks[i] != 0;
-    const bool anyBreak = columnsHaveBreak || rowsHaveBreak;
+    // Flags ORed without a branch, which the compiler vectorises.
+    int32_t columnFlags = 0;
+    for (int32_t j = 0; j < C; ++j) columnFlags |= columnBreaks[j];
+    int32_t rowFlags = 0;
+    for (int32_t i = 1; i < R; ++i) rowFlags |= rows.breaks[i];
+    const bool columnsHaveBreak = columnFlags != 0;
+    const bool anyBreak = columnsHaveBreak || rowFlags != 0;
     uint8_t* codes = grown(scratch.columnCodes, 2 * linear);
     uint8_t* breaks = codes + linear;
     std::memset(codes, 0, CODE_PAD);
@@ -769,11 +771,15 @@ void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns, bool tran
     double* rowScores = aligned32(grown(scratch.rowScores, 4 * slots + 4)) + 4 * ROW_FRONT;
     double* rowOffers = aligned32(grown(scratch.rowOffers, 4 * slots + 4)) + 4 * ROW_FRONT;
     // Row 0, then zeros where the last steps look past column C - 1. Only
-    // lane 3 of a slot is ever used.
-    for (int32_t j = 0; j < C + ROW_BACK; ++j) {
-        const double score = j < C ? pairScore(a[0], b[j]) : 0.0;
-        rowScores[4 * j + 3] = score;
-        rowOffers[4 * j + 3] = j < C ? score - GAP_OPEN_PENALTY : 0.0;
+    // lane 3 of a slot is ever used; a whole slot is one store.
+    for (int32_t j = 0; j < C; ++j) {
+        const double score = pairScore(a[0], b[j]);
+        _mm256_store_pd(rowScores + 4 * j, _mm256_set1_pd(score));
+        _mm256_store_pd(rowOffers + 4 * j, _mm256_set1_pd(score - GAP_OPEN_PENALTY));
+    }
+    for (int32_t j = C; j < C + ROW_BACK; ++j) {
+        _mm256_store_pd(rowScores + 4 * j, _mm256_setzero_pd());
+        _mm256_store_pd(rowOffers + 4 * j, _mm256_setzero_pd());
     }
     buffers.rowScores = rowScores;
     buffers.rowOffers = rowOffers;
