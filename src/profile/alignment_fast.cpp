@@ -65,22 +65,30 @@ constexpr int32_t BAND_SHIFT[16] = {bandShift(0),  bandShift(1),  bandShift(2), 
 // The vector engine's words. Bands of 16 rows from row 1; row r of a band
 // computes column j at step j - 1 + r. Row r = 4l + k sits in lane l of
 // vector k; a step's word holds its up bit at bit 4k + l and its left bit
-// at bit 16 + 4k + l. The cursor follows the cell's word and row instead of
-// finding them afresh at each cell.
+// at bit 16 + 4k + l; in a last band of K < 4 vectors row r = Kl + k the
+// same way (vectorsOfLastBand). The cursor follows the cell's word and row
+// instead of finding them afresh at each cell.
 struct BandMoves {
     const uint32_t* words;
-    ptrdiff_t steps;  // words a band
-    int32_t r;        // the walk's row within its band
-    ptrdiff_t at;     // the word of the cell the walk stands on
+    ptrdiff_t steps;            // words a band
+    int32_t r;                  // the walk's row within its band
+    ptrdiff_t at;               // the word of the cell the walk stands on
+    int32_t band;               // the walk's band
+    int32_t lastBand;           // whose rows may sit in fewer vectors
+    int32_t lastBandVectors;    // vectorsOfLastBand
 
-    BandMoves(const uint32_t* bandWords, int32_t bandSteps, int32_t i, int32_t j)
+    BandMoves(const uint32_t* bandWords, int32_t bandSteps, int32_t rows, int32_t i, int32_t j)
         : words(bandWords),
           steps(bandSteps),
           r((i - 1) & 15),
-          at(static_cast<ptrdiff_t>((i - 1) >> 4) * steps + (j - 1 + r)) {}
+          at(static_cast<ptrdiff_t>((i - 1) >> 4) * steps + (j - 1 + r)),
+          band((i - 1) >> 4),
+          lastBand((rows - 2) >> 4),
+          lastBandVectors(vectorsOfLastBand(rows)) {}
 
     uint32_t code() const {
-        const uint32_t word = words[at] >> BAND_SHIFT[r];
+        const int32_t shift = band == lastBand ? 4 * (r % lastBandVectors) + r / lastBandVectors : BAND_SHIFT[r];
+        const uint32_t word = words[at] >> shift;
         return (word & 1u) | ((word >> 15) & 2u);
     }
     uint8_t move() const { return moveOfCode(code()); }
@@ -90,6 +98,7 @@ struct BandMoves {
             // than row 0's.
             r = 15;
             at += 16 - steps;
+            --band;
         } else {
             --r;
         }
@@ -111,8 +120,8 @@ struct BandMoves {
 struct TransposedBandMoves {
     BandMoves layout;
 
-    TransposedBandMoves(const uint32_t* bandWords, int32_t bandSteps, int32_t i, int32_t j)
-        : layout(bandWords, bandSteps, j, i) {}
+    TransposedBandMoves(const uint32_t* bandWords, int32_t bandSteps, int32_t rows, int32_t i, int32_t j)
+        : layout(bandWords, bandSteps, rows, j, i) {}
 
     uint8_t move() const {
         const uint32_t code = layout.code();
@@ -165,12 +174,13 @@ void alignToProfileWith(const AlignmentInput& input, FastAlignmentScratch& scrat
             std::swap(edges.lastColumn, edges.lastRow);
             pickEndCell(R, C, lastColumn, lastRow, pair);
             traceBack(input,
-                      TransposedBandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn),
+                      TransposedBandMoves(vector.bandMoves.data(), vector.bandSteps, C, pair.endRow, pair.endColumn),
                       pair);
         } else {
             fillAvx2(input.sequence, input.primer, false, scratch.vector, edges, scratch.runner);
             pickEndCell(R, C, lastColumn, lastRow, pair);
-            traceBack(input, BandMoves(vector.bandMoves.data(), vector.bandSteps, pair.endRow, pair.endColumn), pair);
+            traceBack(input, BandMoves(vector.bandMoves.data(), vector.bandSteps, R, pair.endRow, pair.endColumn),
+                      pair);
         }
         return;
     }

@@ -91,6 +91,16 @@ struct VectorScratch {
 
 void fillScalar(const AlignmentInput& input, ScalarScratch& scratch, EdgeScores& edges);
 
+// The vector engine's bands have four vectors of four rows, but for a last
+// band of up to 4 or 8 rows one or two: it then runs its steps at about the
+// cost of that many vectors. Row r of a band of K vectors is in lane r / K of
+// vector r % K, and keeps its up bit at bit 4 (r % K) + r / K of a step's
+// word, its left bit 16 higher. `rows`: the rows of the layout, at least 2.
+inline int32_t vectorsOfLastBand(int32_t rows) {
+    const int32_t n = (rows - 2) % 16 + 1;
+    return n <= 4 ? 1 : n <= 8 ? 2 : 4;
+}
+
 // The vector engine lays the pair out with `rows` along the rows: the
 // sequence, or (transposed) the primer, whose moves then keep the
 // sequence's order of ties: diagonal, then a step along the sequence (here

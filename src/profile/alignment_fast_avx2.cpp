@@ -71,26 +71,46 @@ constexpr int32_t BLOCK_BYTES = 32;
 constexpr int32_t ROW_FRONT = 16;
 constexpr int32_t ROW_BACK = 16;
 
-// Picks, for vector k, the index pair of each lane's degeneracy value: the
-// low byte of dword 2l gets the even index of row 4l + k, that of dword
-// 2l + 1 the odd one. Half 0 holds rows 0..7 (even indices in bytes 0..7,
-// odd in 8..15), half 1 rows 8..15 the same way.
-alignas(32) constexpr uint8_t PICK_CATEGORY[4][32] = {
-#define VORNE_PICK(k)                                                                                         \
-    {k, 0x80, 0x80, 0x80, 8 + k, 0x80, 0x80, 0x80, 4 + k, 0x80, 0x80, 0x80, 12 + k, 0x80, 0x80, 0x80,       \
-     k, 0x80, 0x80, 0x80, 8 + k, 0x80, 0x80, 0x80, 4 + k, 0x80, 0x80, 0x80, 12 + k, 0x80, 0x80, 0x80}
-    VORNE_PICK(0), VORNE_PICK(1), VORNE_PICK(2), VORNE_PICK(3)
-#undef VORNE_PICK
+// A band has four vectors of four rows, but the last band of a pair may have
+// one or two (vectorsOfLastBand): rows r = Kl + k of a band of K vectors sit
+// in lane l of vector k, so vectors 1..K-1 find the row above in the same
+// lane of the vector before, and vector 0 in vector K - 1 moved up one lane.
+// Such a band's step block is read with rows 0..7 in both halves.
+//
+// Tables of a band of K vectors. category[k] picks, for vector k, the index
+// pair of each lane's degeneracy value: the low byte of dword 2l gets the
+// even index of row Kl + k, that of dword 2l + 1 the odd one; each half of a
+// step's pairs holds eight rows (even indices in bytes 0..7, odd in 8..15),
+// rows 0..7 in half 0 and 8..15 in half 1, or rows 0..7 in both where K < 4.
+// breaks[k] spreads each lane's break byte over its 8 bytes. rowLanes[r][k]
+// marks the lanes of row r in vector k.
+struct BandTables {
+    alignas(32) uint8_t category[4][32];
+    alignas(32) uint8_t breaks[4][32];
+    alignas(32) uint64_t rowLanes[BAND_ROWS][4][4];
 };
 
-// Spreads, for vector k, each lane's break byte over its 8 bytes.
-alignas(32) constexpr uint8_t PICK_BREAK[4][32] = {
-#define VORNE_PICK(k)                                                                                         \
-    {k, k, k, k, k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k,                      \
-     k, k, k, k, k, k, k, k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k, 4 + k}
-    VORNE_PICK(0), VORNE_PICK(1), VORNE_PICK(2), VORNE_PICK(3)
-#undef VORNE_PICK
-};
+template <int K>
+constexpr BandTables buildBandTables() {
+    BandTables tables{};
+    for (int k = 0; k < 4; ++k) {
+        for (int byte = 0; byte < 32; ++byte) tables.category[k][byte] = 0x80;
+        for (int l = 0; l < 4; ++l) {
+            const int row = (K * l + k) & 7;
+            const int base = 16 * (l >> 1) + 8 * (l & 1);
+            tables.category[k][base] = static_cast<uint8_t>(row);
+            tables.category[k][base + 4] = static_cast<uint8_t>(8 + row);
+            for (int byte = 0; byte < 8; ++byte) tables.breaks[k][base + byte] = static_cast<uint8_t>(row);
+        }
+    }
+    for (int r = 0; r < BAND_ROWS; ++r)
+        for (int k = 0; k < 4; ++k)
+            for (int l = 0; l < 4; ++l) tables.rowLanes[r][k][l] = k < K && r == K * l + k ? ~0ull : 0;
+    return tables;
+}
+
+template <int K>
+inline constexpr BandTables BAND_TABLES = buildBandTables<K>();
 
 // The distinct degeneracy values and, per mask, twice the index of its value
 // (the even half of the pair that picks a double out of eight floats).
@@ -169,39 +189,42 @@ VORNE_AVX2_INLINE __m256i loadBlock(const uint8_t* blocks, int32_t t) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks - BLOCK_BYTES * t));
 }
 
+// A step's block as a band of K vectors reads it: where K < 4, rows 0..7 in
+// both halves.
+template <int K>
+VORNE_AVX2_INLINE __m256i rowsOfBlock(__m256i block) {
+    if constexpr (K < 4) return _mm256_permute4x64_epi64(block, 0x00);
+    return block;
+}
+
 // [incoming lane 3, v0, v1, v2]: vector 3 moved up one lane for vector 0.
 VORNE_AVX2_INLINE __m256d shiftIn(__m256d v, __m256d incoming) {
     const __m256d middle = _mm256_permute2f128_pd(incoming, v, 0x21);  // [in2, in3, v0, v1]
     return _mm256_shuffle_pd(middle, v, 0x5);
 }
 
-// A ring slot holds a step's four score vectors at doubles 4, 8, 12 and 16
-// (vector 3, 0, 1, 2), and at doubles 0..3 vector 3 moved up one lane with
-// the row above's score two columns on in lane 0: the diagonal scores vector
-// 0 of the step two later needs.
+// A ring slot holds a step's K score vectors from double 4 on (vector K - 1,
+// 0, 1, ..., K - 2; for four: at 4, 8, 12 and 16 vectors 3, 0, 1, 2), and at
+// doubles 0..3 vector K - 1 moved up one lane with the row above's score two
+// columns on in lane 0: the diagonal scores vector 0 of the step two later
+// needs.
 constexpr int32_t RING_SLOT = 24;
-constexpr int32_t ringOffset(int32_t k) { return 4 + 4 * ((k + 1) & 3); }
-constexpr int32_t ringPosition(int32_t r) { return ringOffset(r & 3) + (r >> 2); }
+template <int K>
+constexpr int32_t ringOffset(int32_t k) {
+    return 4 + 4 * ((k + 1) % K);
+}
+template <int K>
+constexpr int32_t ringPosition(int32_t r) {
+    return ringOffset<K>(r % K) + r / K;
+}
 VORNE_AVX2_INLINE double* ringSlot(double* ring, int32_t t) { return ring + RING_SLOT * (t & (RING_STEPS - 1)); }
 
-// Lanes of row r in each vector.
-alignas(32) constexpr uint64_t ROW_LANES[BAND_ROWS][4][4] = {
-#define VORNE_ROW(r)                                                                                         \
-    {{(r) == 0 ? ~0ull : 0, (r) == 4 ? ~0ull : 0, (r) == 8 ? ~0ull : 0, (r) == 12 ? ~0ull : 0},             \
-     {(r) == 1 ? ~0ull : 0, (r) == 5 ? ~0ull : 0, (r) == 9 ? ~0ull : 0, (r) == 13 ? ~0ull : 0},             \
-     {(r) == 2 ? ~0ull : 0, (r) == 6 ? ~0ull : 0, (r) == 10 ? ~0ull : 0, (r) == 14 ? ~0ull : 0},            \
-     {(r) == 3 ? ~0ull : 0, (r) == 7 ? ~0ull : 0, (r) == 11 ? ~0ull : 0, (r) == 15 ? ~0ull : 0}}
-    VORNE_ROW(0), VORNE_ROW(1), VORNE_ROW(2),  VORNE_ROW(3),  VORNE_ROW(4),  VORNE_ROW(5),
-    VORNE_ROW(6), VORNE_ROW(7), VORNE_ROW(8),  VORNE_ROW(9),  VORNE_ROW(10), VORNE_ROW(11),
-    VORNE_ROW(12), VORNE_ROW(13), VORNE_ROW(14), VORNE_ROW(15)
-#undef VORNE_ROW
-};
 
 // Prologue steps (t = 0..13) give the cell row t + 2 computes, at column -1,
 // score 0 and nothing to offer (NaN both ways, so not diagonal either):
 // column 0 then scores (0 + 2.0) - bits, its pair score exactly, as the cell
 // above offers at most 2 - GAP_OPEN < 0 and the cell to the left NaN.
-template <bool Breaks, bool Prologue, bool Transposed>
+template <bool Breaks, bool Prologue, bool Transposed, int K>
 VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, const BandView& v, int32_t t) {
     const __m256d& two = tables.two;
     const __m256d& open = tables.open;
@@ -209,15 +232,15 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
     const __m256d extend = _mm256_set1_pd(GAP_EXTEND_PENALTY);
 
     // Even indices in bytes 0..7 of each half, odd ones in bytes 8..15.
-    const __m256i masks = _mm256_or_si256(loadBlock(v.codeBlocks, t), tables.rowCodes);
+    const __m256i masks = _mm256_or_si256(rowsOfBlock<K>(loadBlock(v.codeBlocks, t)), tables.rowCodes);
     const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(tables.category, masks), tables.odd);
     __m256i flags = _mm256_setzero_si256();
-    if constexpr (Breaks) flags = _mm256_or_si256(loadBlock(v.breakBlocks, t), tables.rowBreaks);
+    if constexpr (Breaks) flags = _mm256_or_si256(rowsOfBlock<K>(loadBlock(v.breakBlocks, t)), tables.rowBreaks);
 
     // The cells above: computed by the last step.
     __m256d upOffer[4];
-    upOffer[0] = shiftIn(st.below[3], _mm256_load_pd(v.rowOffers + 4 * (t + 1)));
-    for (int k = 1; k < 4; ++k) upOffer[k] = st.below[k - 1];
+    upOffer[0] = shiftIn(st.below[K - 1], _mm256_load_pd(v.rowOffers + 4 * (t + 1)));
+    for (int k = 1; k < K; ++k) upOffer[k] = st.below[k - 1];
 
     // The diagonal cells: computed two steps back.
     const double* oldScores = ringSlot(v.ringScores, t - 2);
@@ -229,17 +252,18 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
     // of row 4l + k.
     uint32_t moves = 0;
     __m256d lastScore = _mm256_setzero_pd();
-    for (int k = 0; k < 4; ++k) {
+    const BandTables& band = BAND_TABLES<K>;
+    for (int k = 0; k < K; ++k) {
         const __m256d diagonalScore = k == 0 ? _mm256_load_pd(oldScores)
-                                             : _mm256_load_pd(oldScores + ringOffset(k - 1));
-        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_CATEGORY[k]));
+                                             : _mm256_load_pd(oldScores + ringOffset<K>(k - 1));
+        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(band.category[k]));
         const __m256d bits =
             _mm256_castps_pd(_mm256_permutevar8x32_ps(values, _mm256_shuffle_epi8(pairs, pick)));
         __m256d diagonal = _mm256_sub_pd(_mm256_add_pd(diagonalScore, two), bits);
         if constexpr (Breaks) {
             const __m256d diagonalOffer = k == 0 ? _mm256_load_pd(oldBelow)
-                                                 : _mm256_load_pd(oldBelow + ringOffset(k - 1));
-            const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_BREAK[k]));
+                                                 : _mm256_load_pd(oldBelow + ringOffset<K>(k - 1));
+            const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(band.breaks[k]));
             const __m256d flagged = _mm256_castsi256_pd(_mm256_shuffle_epi8(flags, spread));
             const __m256d reachedDiagonally = _mm256_cmp_pd(diagonalOffer, diagonalScore, _CMP_LT_OQ);
             diagonal = _mm256_sub_pd(diagonal, _mm256_and_pd(_mm256_and_pd(reachedDiagonally, flagged), open));
@@ -283,28 +307,32 @@ VORNE_AVX2_INLINE void step(BandState& st, const Tables& tables, __m256 values, 
         }
         __m256d kept = score;
         if constexpr (Prologue) {
-            const __m256d starting = _mm256_load_pd(reinterpret_cast<const double*>(ROW_LANES[t + 2][k]));
+            const __m256d starting = _mm256_load_pd(reinterpret_cast<const double*>(band.rowLanes[t + 2][k]));
             st.below[k] = _mm256_or_pd(st.below[k], starting);
             st.right[k] = _mm256_or_pd(st.right[k], starting);
             kept = _mm256_andnot_pd(starting, score);
         }
-        _mm256_store_pd(newScores + ringOffset(k), kept);
-        if (k == 3) lastScore = kept;
-        if constexpr (Breaks) _mm256_store_pd(newBelow + ringOffset(k), st.below[k]);
+        _mm256_store_pd(newScores + ringOffset<K>(k), kept);
+        if (k == K - 1) lastScore = kept;
+        if constexpr (Breaks) _mm256_store_pd(newBelow + ringOffset<K>(k), st.below[k]);
         moves |= static_cast<uint32_t>(_mm256_movemask_pd(upWins)) << (4 * k);
         moves |= static_cast<uint32_t>(_mm256_movemask_pd(leftWins)) << (16 + 4 * k);
     }
     v.moves[t] = moves;
 
-    // Vector 3 moved up one lane, with the row above two columns on in lane
-    // 0: vector 0's diagonal cells at the step two later, kept as one whole
-    // store so that step's load is served from it at once.
+    // Vector K - 1 moved up one lane, with the row above two columns on in
+    // lane 0: vector 0's diagonal cells at the step two later, kept as one
+    // whole store so that step's load is served from it at once.
     _mm256_store_pd(newScores, shiftIn(lastScore, _mm256_load_pd(v.rowScores + 4 * (t + 2))));
-    if constexpr (Breaks) _mm256_store_pd(newBelow, shiftIn(st.below[3], _mm256_load_pd(v.rowOffers + 4 * (t + 2))));
+    if constexpr (Breaks)
+        _mm256_store_pd(newBelow, shiftIn(st.below[K - 1], _mm256_load_pd(v.rowOffers + 4 * (t + 2))));
 
-    // Row 15 has just computed column t - 14: the next band's row above.
-    _mm256_store_pd(v.rowScores + 4 * (t - 14), lastScore);
-    _mm256_store_pd(v.rowOffers + 4 * (t - 14), st.below[3]);
+    // Row 15 has just computed column t - 14: the next band's row above. A
+    // band of fewer vectors is the last, with no band below.
+    if constexpr (K == 4) {
+        _mm256_store_pd(v.rowScores + 4 * (t - 14), lastScore);
+        _mm256_store_pd(v.rowOffers + 4 * (t - 14), st.below[3]);
+    }
 }
 
 // What a band keeps of its steps besides the moves: the last column's scores
@@ -316,13 +344,14 @@ struct Keep {
     int32_t columns;     // of the pair
 };
 
+template <int K>
 VORNE_AVX2_INLINE void keepScores(const Keep& keep, const BandView& v, int32_t t) {
     const double* scores = ringSlot(v.ringScores, t);
     const int32_t r = t - (keep.columns - 2);
-    if (r >= 0 && r < keep.rows) keep.lastColumn[r] = scores[ringPosition(r)];
+    if (r >= 0 && r < keep.rows) keep.lastColumn[r] = scores[ringPosition<K>(r)];
     if (keep.lastRow != nullptr) {
         const int32_t j = t - keep.rows + 2;
-        if (j >= 1 && j < keep.columns) keep.lastRow[j] = scores[ringPosition(keep.rows - 1)];
+        if (j >= 1 && j < keep.columns) keep.lastRow[j] = scores[ringPosition<K>(keep.rows - 1)];
     }
 }
 
@@ -333,14 +362,14 @@ inline bool keepsAny(const Keep& keep, int32_t first, int32_t end) {
     return lastColumn || lastRow;
 }
 
-template <bool Keeping, bool Prologue, bool Transposed>
+template <bool Keeping, bool Prologue, bool Transposed, int K>
 __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Tables& tables, const BandView& view,
                                                    const Keep& keeping, int32_t first, int32_t end) {
     // The prologue of a band keeps nothing unless the columns are fewer than
     // the band's rows: it then runs at the pace of the middle steps.
     if constexpr (Keeping) {
         if (!keepsAny(keeping, first, end)) {
-            runSteps<false, Prologue, Transposed>(state, tables, view, keeping, first, end);
+            runSteps<false, Prologue, Transposed, K>(state, tables, view, keeping, first, end);
             return;
         }
     }
@@ -354,10 +383,10 @@ __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Table
     int32_t t = first;
     for (; t < end && (t & 3) != 0; ++t) {
         if (v.rowHasBreak || v.stepBreaks[t] != 0)
-            step<true, Prologue, Transposed>(st, tb, values, v, t);
+            step<true, Prologue, Transposed, K>(st, tb, values, v, t);
         else
-            step<false, Prologue, Transposed>(st, tb, values, v, t);
-        if constexpr (Keeping) keepScores(keep, v, t);
+            step<false, Prologue, Transposed, K>(st, tb, values, v, t);
+        if constexpr (Keeping) keepScores<K>(keep, v, t);
     }
     for (int32_t group = t >> 2; 4 * group + 4 <= end; ++group) {
         const int32_t t0 = 4 * group;
@@ -365,23 +394,23 @@ __attribute__((noinline)) VORNE_AVX2 void runSteps(BandState& state, const Table
         std::memcpy(&groupBreaks, v.stepBreaks + t0, sizeof groupBreaks);
         if (v.rowHasBreak || groupBreaks != 0) {
             for (int32_t u = 0; u < 4; ++u) {
-                step<true, Prologue, Transposed>(st, tb, values, v, t0 + u);
-                if constexpr (Keeping) keepScores(keep, v, t0 + u);
+                step<true, Prologue, Transposed, K>(st, tb, values, v, t0 + u);
+                if constexpr (Keeping) keepScores<K>(keep, v, t0 + u);
             }
         } else {
             for (int32_t u = 0; u < 4; ++u) {
-                step<false, Prologue, Transposed>(st, tb, values, v, t0 + u);
-                if constexpr (Keeping) keepScores(keep, v, t0 + u);
+                step<false, Prologue, Transposed, K>(st, tb, values, v, t0 + u);
+                if constexpr (Keeping) keepScores<K>(keep, v, t0 + u);
             }
         }
         t = t0 + 4;
     }
     for (; t < end; ++t) {
         if (v.rowHasBreak || v.stepBreaks[t] != 0)
-            step<true, Prologue, Transposed>(st, tb, values, v, t);
+            step<true, Prologue, Transposed, K>(st, tb, values, v, t);
         else
-            step<false, Prologue, Transposed>(st, tb, values, v, t);
-        if constexpr (Keeping) keepScores(keep, v, t);
+            step<false, Prologue, Transposed, K>(st, tb, values, v, t);
+        if constexpr (Keeping) keepScores<K>(keep, v, t);
     }
     state = st;
 }
@@ -502,13 +531,13 @@ struct Wavefront {
     }
 };
 
-template <bool Keeping, bool Prologue, bool Transposed, typename Pace>
+template <bool Keeping, bool Prologue, bool Transposed, int K, typename Pace>
 VORNE_AVX2_INLINE void runPaced(BandState& st, const Tables& tables, const BandView& view, const Keep& keep,
                                 int32_t band, int32_t first, int32_t end, Pace& pace) {
     for (int32_t from = first; from < end;) {
         const int32_t to = pace.chunkEnd(from, end);
         pace.wait(band, to);
-        runSteps<Keeping, Prologue, Transposed>(st, tables, view, keep, from, to);
+        runSteps<Keeping, Prologue, Transposed, K>(st, tables, view, keep, from, to);
         pace.publish(band, to);
         from = to;
     }
@@ -519,11 +548,14 @@ struct Bands {
     const AlignmentSide* columns;
     const Lookup* lookup;
     Buffers buffers;
-    int32_t count;    // bands of the pair
-    bool transposed;  // the rows are the primer: ties as fillAvx2 says
+    int32_t count;            // bands of the pair
+    bool transposed;          // the rows are the primer: ties as fillAvx2 says
+    int32_t lastBandVectors;  // vectorsOfLastBand
 };
 
-template <bool Transposed, typename Pace>
+// Band `band` with K vectors: four, or one or two for a last band of up to
+// 4K rows.
+template <bool Transposed, int K, typename Pace>
 VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     const AlignmentSide& rows = *bands.rows;
     const Lookup& lookup = *bands.lookup;
@@ -545,7 +577,8 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     const int32_t n = R - i0 < BAND_ROWS ? R - i0 : BAND_ROWS;
     const bool last = band == bands.count - 1;
 
-    // The band's row codes and flags laid out like a block.
+    // The band's row codes and flags laid out like a block as its steps
+    // read it (rows 0..7 in both halves where K < 4).
     alignas(32) uint8_t rowCodes[32] = {};
     alignas(32) uint8_t rowBreaks[32] = {};
     bool rowHasBreak = false;
@@ -556,6 +589,10 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
         const int32_t at = 16 * (r >> 3) + (r & 7);
         rowCodes[at] = rowCodes[at + 8] = code;
         rowBreaks[at] = rowBreaks[at + 8] = flag;
+        if constexpr (K < 4) {
+            rowCodes[at + 16] = rowCodes[at + 24] = code;
+            rowBreaks[at + 16] = rowBreaks[at + 24] = flag;
+        }
     }
 
     // Step -2: every row before its columns. Step -1: row 0 at column 0,
@@ -565,17 +602,19 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     const __m256d nothing = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     BandState st;
     for (int32_t k = 0; k < 4; ++k) {
-        for (int32_t t = -2; t < 0; ++t) {
-            _mm256_store_pd(ringSlot(ringScores, t) + ringOffset(k), _mm256_setzero_pd());
-            _mm256_store_pd(ringSlot(ringBelow, t) + ringOffset(k), nothing);
-        }
         st.below[k] = nothing;
         st.right[k] = nothing;
     }
+    for (int32_t k = 0; k < K; ++k) {
+        for (int32_t t = -2; t < 0; ++t) {
+            _mm256_store_pd(ringSlot(ringScores, t) + ringOffset<K>(k), _mm256_setzero_pd());
+            _mm256_store_pd(ringSlot(ringBelow, t) + ringOffset<K>(k), nothing);
+        }
+    }
     const double first = pairScore(a[i0], b[0]);
     const __m256d firstOffer = _mm256_set1_pd(first - GAP_OPEN_PENALTY);
-    ringSlot(ringScores, -1)[ringPosition(0)] = first;
-    ringSlot(ringBelow, -1)[ringPosition(0)] = first - GAP_OPEN_PENALTY;
+    ringSlot(ringScores, -1)[ringPosition<K>(0)] = first;
+    ringSlot(ringBelow, -1)[ringPosition<K>(0)] = first - GAP_OPEN_PENALTY;
     st.below[0] = _mm256_blend_pd(st.below[0], firstOffer, 1);
     st.right[0] = _mm256_blend_pd(st.right[0], firstOffer, 1);
 
@@ -587,9 +626,9 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     for (int32_t t = -2; t < 0; ++t) {
         double* scores = ringSlot(ringScores, t);
         double* below = ringSlot(ringBelow, t);
-        _mm256_store_pd(scores, shiftIn(_mm256_load_pd(scores + ringOffset(3)),
+        _mm256_store_pd(scores, shiftIn(_mm256_load_pd(scores + ringOffset<K>(K - 1)),
                                         _mm256_load_pd(buffers.rowScores + 4 * (t + 2))));
-        _mm256_store_pd(below, shiftIn(_mm256_load_pd(below + ringOffset(3)),
+        _mm256_store_pd(below, shiftIn(_mm256_load_pd(below + ringOffset<K>(K - 1)),
                                        _mm256_load_pd(buffers.rowOffers + 4 * (t + 2))));
     }
 
@@ -618,36 +657,51 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     // n - 1 has reached the last column.
     if (last) {
         const int32_t prologueEnd = n - 2 > 0 ? n - 2 : 0;
-        runPaced<true, true, Transposed>(st, tables, view, keep, band, 0, prologueEnd, pace);
-        runPaced<true, false, Transposed>(st, tables, view, keep, band, prologueEnd, C - 2 + n, pace);
+        runPaced<true, true, Transposed, K>(st, tables, view, keep, band, 0, prologueEnd, pace);
+        runPaced<true, false, Transposed, K>(st, tables, view, keep, band, prologueEnd, C - 2 + n, pace);
         return;
     }
     // Steps 0..13 bring rows 2..15 to column -1; steps from C - 2 on
     // reach the last column.
-    constexpr int32_t prologueEnd = BAND_ROWS - 2;
-    const int32_t lastColumnFrom = C - 2;
-    const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
-    runPaced<true, true, Transposed>(st, tables, view, keep, band, 0, prologueEnd, pace);
-    runPaced<false, false, Transposed>(st, tables, view, keep, band, prologueEnd, middleEnd, pace);
-    runPaced<true, false, Transposed>(st, tables, view, keep, band, middleEnd, steps, pace);
+    if constexpr (K == 4) {
+        constexpr int32_t prologueEnd = BAND_ROWS - 2;
+        const int32_t lastColumnFrom = C - 2;
+        const int32_t middleEnd = lastColumnFrom > prologueEnd ? lastColumnFrom : prologueEnd;
+        runPaced<true, true, Transposed, K>(st, tables, view, keep, band, 0, prologueEnd, pace);
+        runPaced<false, false, Transposed, K>(st, tables, view, keep, band, prologueEnd, middleEnd, pace);
+        runPaced<true, false, Transposed, K>(st, tables, view, keep, band, middleEnd, steps, pace);
+    }
+}
+
+// The band in its layout and with its vectors.
+template <typename Pace>
+VORNE_AVX2_INLINE void runBandOfPair(const Bands& bands, int32_t band, Pace& pace) {
+    const int32_t vectors = band == bands.count - 1 ? bands.lastBandVectors : 4;
+    if (bands.transposed) {
+        if (vectors == 1)
+            runBand<true, 1>(bands, band, pace);
+        else if (vectors == 2)
+            runBand<true, 2>(bands, band, pace);
+        else
+            runBand<true, 4>(bands, band, pace);
+    } else {
+        if (vectors == 1)
+            runBand<false, 1>(bands, band, pace);
+        else if (vectors == 2)
+            runBand<false, 2>(bands, band, pace);
+        else
+            runBand<false, 4>(bands, band, pace);
+    }
 }
 
 VORNE_AVX2 void runBandsInOrder(const Bands& bands) {
     InOrder pace;
-    for (int32_t band = 0; band < bands.count; ++band) {
-        if (bands.transposed)
-            runBand<true>(bands, band, pace);
-        else
-            runBand<false>(bands, band, pace);
-    }
+    for (int32_t band = 0; band < bands.count; ++band) runBandOfPair(bands, band, pace);
 }
 
 VORNE_AVX2 void runWavefrontBand(const Bands& bands, const Wavefront& wavefront, int32_t band) {
     Wavefront pace = wavefront;
-    if (bands.transposed)
-        runBand<true>(bands, band, pace);
-    else
-        runBand<false>(bands, band, pace);
+    runBandOfPair(bands, band, pace);
 }
 template <typename T>
 T* grown(std::vector<T>& buffer, size_t size) {
@@ -790,7 +844,7 @@ VORNE_AVX2 void fillAvx2(const AlignmentSide& rows, const AlignmentSide& columns
     buffers.lastColumn[0] = pairScore(a[0], b[C - 1]);
     buffers.lastRow[0] = pairScore(a[R - 1], b[0]);
 
-    Bands all{&rows, &columns, &LOOKUP, buffers, bands, transposed};
+    Bands all{&rows, &columns, &LOOKUP, buffers, bands, transposed, vectorsOfLastBand(R)};
     const int64_t cells = int64_t{R} * C;
     if (runner.threads <= 1 || !runner.run || bands < 2 || cells < runner.minimumCells) {
         runBandsInOrder(all);
