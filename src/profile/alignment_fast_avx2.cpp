@@ -673,25 +673,25 @@ VORNE_AVX2_INLINE void runBand(const Bands& bands, int32_t band, Pace& pace) {
     }
 }
 
-// The band in its layout and with its vectors.
+// The band with its vectors, in the layout `Transposed`.
+template <bool Transposed, typename Pace>
+VORNE_AVX2_INLINE void runBandWithVectors(const Bands& bands, int32_t band, Pace& pace) {
+    const int32_t vectors = band == bands.count - 1 ? bands.lastBandVectors : 4;
+    if (vectors == 1)
+        runBand<Transposed, 1>(bands, band, pace);
+    else if (vectors == 2)
+        runBand<Transposed, 2>(bands, band, pace);
+    else
+        runBand<Transposed, 4>(bands, band, pace);
+}
+
+// The band in the pair's layout and with its vectors.
 template <typename Pace>
 VORNE_AVX2_INLINE void runBandOfPair(const Bands& bands, int32_t band, Pace& pace) {
-    const int32_t vectors = band == bands.count - 1 ? bands.lastBandVectors : 4;
-    if (bands.transposed) {
-        if (vectors == 1)
-            runBand<true, 1>(bands, band, pace);
-        else if (vectors == 2)
-            runBand<true, 2>(bands, band, pace);
-        else
-            runBand<true, 4>(bands, band, pace);
-    } else {
-        if (vectors == 1)
-            runBand<false, 1>(bands, band, pace);
-        else if (vectors == 2)
-            runBand<false, 2>(bands, band, pace);
-        else
-            runBand<false, 4>(bands, band, pace);
-    }
+    if (bands.transposed)
+        runBandWithVectors<true>(bands, band, pace);
+    else
+        runBandWithVectors<false>(bands, band, pace);
 }
 
 VORNE_AVX2 void runBandsInOrder(const Bands& bands) {
