@@ -132,6 +132,7 @@ struct TransposedBandMoves {
     void diagonal() { layout.diagonal(); }
 };
 
+#if VORNE_X86_PATHS
 // Steps of the vector engine's bands with `rows` along the rows, and a
 // band's setup (its tables, its ring, the call of each stretch of steps),
 // counted as steps.
@@ -148,6 +149,7 @@ bool sequenceAlongColumns(int32_t R, int32_t C, const ItemRunner& runner) {
     if (runner.threads > 1 && int64_t{R} * C >= runner.minimumCells) return false;
     return layoutSteps(C, R) < layoutSteps(R, C);
 }
+#endif
 
 }  // namespace
 
