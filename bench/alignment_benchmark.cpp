@@ -31,10 +31,12 @@ void fillRandom(vorne::AlignmentInput& input, int32_t rows, int32_t columns, uin
     fillRandom(input.primer, columns, random);
 }
 
-void countCells(benchmark::State& state, int32_t size) {
+void countCells(benchmark::State& state, int32_t rows, int32_t columns) {
     state.counters["cells_per_second"] =
-        benchmark::Counter(static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(rows) * columns, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void countCells(benchmark::State& state, int32_t size) { countCells(state, size, size); }
 
 void BM_ReferenceAlignment(benchmark::State& state) {
     auto input = std::make_unique<vorne::AlignmentInput>();
@@ -65,41 +67,46 @@ void addBreaks(vorne::AlignmentInput& input) {
     for (int32_t j = 11; j < input.primer.length; j += 16) input.primer.breaks[j] = 1;
 }
 
-// The dispatching fast kernel, or one engine by name.
-enum class Engine { Dispatching, Scalar };
-
 enum class Shape { Random, DegeneratePrimer, WithBreaks };
 
-void runFast(benchmark::State& state, Shape shape, Engine engine) {
+// A fast engine by name (KernelPath::Avx2 dispatches as alignToProfileFast
+// does) on rows x columns random positions.
+void runFast(benchmark::State& state, int32_t rows, int32_t columns, Shape shape, vorne::KernelPath path) {
     auto input = std::make_unique<vorne::AlignmentInput>();
     auto scratch = std::make_unique<vorne::FastAlignmentScratch>();
     auto pair = std::make_unique<vorne::AlignedPair>();
-    const auto size = static_cast<int32_t>(state.range(0));
-    fillRandom(*input, size, size, 7);
+    fillRandom(*input, rows, columns, 7);
     if (shape == Shape::DegeneratePrimer) makePrimerDegenerate(*input, 11);
     if (shape == Shape::WithBreaks) addBreaks(*input);
     for (auto _ : state) {
-        if (engine == Engine::Scalar)
-            vorne::alignToProfileWith(*input, *scratch, *pair, vorne::KernelPath::Scalar);
-        else
-            vorne::alignToProfileFast(*input, *scratch, *pair);
+        vorne::alignToProfileWith(*input, *scratch, *pair, path);
         benchmark::DoNotOptimize(pair->columns);
     }
-    countCells(state, size);
+    countCells(state, rows, columns);
 }
 
-void BM_FastAlignment(benchmark::State& state) { runFast(state, Shape::Random, Engine::Dispatching); }
+// The argument is the size of a square pair.
+void runFastSquare(benchmark::State& state, Shape shape, vorne::KernelPath path) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    runFast(state, size, size, shape, path);
+}
+
+void BM_FastAlignment(benchmark::State& state) { runFastSquare(state, Shape::Random, vorne::KernelPath::Avx2); }
 BENCHMARK(BM_FastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_ScalarFastAlignment(benchmark::State& state) { runFast(state, Shape::Random, Engine::Scalar); }
+void BM_ScalarFastAlignment(benchmark::State& state) {
+    runFastSquare(state, Shape::Random, vorne::KernelPath::Scalar);
+}
 BENCHMARK(BM_ScalarFastAlignment)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_FastAlignmentDegeneratePrimer(benchmark::State& state) {
-    runFast(state, Shape::DegeneratePrimer, Engine::Dispatching);
+    runFastSquare(state, Shape::DegeneratePrimer, vorne::KernelPath::Avx2);
 }
 BENCHMARK(BM_FastAlignmentDegeneratePrimer)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_FastAlignmentWithBreaks(benchmark::State& state) { runFast(state, Shape::WithBreaks, Engine::Dispatching); }
+void BM_FastAlignmentWithBreaks(benchmark::State& state) {
+    runFastSquare(state, Shape::WithBreaks, vorne::KernelPath::Avx2);
+}
 BENCHMARK(BM_FastAlignmentWithBreaks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // A short primer against a 350-base sequence, the thorough search's
@@ -107,20 +114,9 @@ BENCHMARK(BM_FastAlignmentWithBreaks)->Arg(500)->Arg(2000)->Unit(benchmark::kMil
 // engine's layout: 0 as it chooses, 1 the sequence along the rows (each
 // band a few columns wide), 2 along the columns.
 void BM_FastAlignmentShortPrimer(benchmark::State& state) {
-    auto input = std::make_unique<vorne::AlignmentInput>();
-    auto scratch = std::make_unique<vorne::FastAlignmentScratch>();
-    auto pair = std::make_unique<vorne::AlignedPair>();
-    const auto columns = static_cast<int32_t>(state.range(0));
     const vorne::KernelPath layouts[] = {vorne::KernelPath::Avx2, vorne::KernelPath::Avx2SequenceRows,
                                          vorne::KernelPath::Avx2SequenceColumns};
-    const vorne::KernelPath path = layouts[state.range(1)];
-    fillRandom(*input, 350, columns, 7);
-    for (auto _ : state) {
-        vorne::alignToProfileWith(*input, *scratch, *pair, path);
-        benchmark::DoNotOptimize(pair->columns);
-    }
-    state.counters["cells_per_second"] =
-        benchmark::Counter(350.0 * columns, benchmark::Counter::kIsIterationInvariantRate);
+    runFast(state, 350, static_cast<int32_t>(state.range(0)), Shape::Random, layouts[state.range(1)]);
 }
 BENCHMARK(BM_FastAlignmentShortPrimer)
     ->ArgsProduct({{17, 20, 24, 30, 33, 40, 60, 100}, {0, 1, 2}})
@@ -153,17 +149,22 @@ BENCHMARK(BM_FastAlignmentWavefront)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The window filter at l_min 20 on rows x columns random single bases.
+void runFilter(benchmark::State& state, int32_t rows, int32_t columns, double limitBits) {
+    auto input = std::make_unique<vorne::AlignmentInput>();
+    fillRandom(*input, rows, columns, 7);
+    for (auto _ : state) {
+        const bool mayKeep = vorne::placementMayKeepWindow(*input, 20, limitBits);
+        benchmark::DoNotOptimize(mayKeep);
+    }
+    countCells(state, rows, columns);
+}
+
 // Unrelated single-base sides at l_min 20, d_max 1: no run qualifies, so the
 // filter scans every row.
 void BM_WindowFilterUnrelated(benchmark::State& state) {
-    auto input = std::make_unique<vorne::AlignmentInput>();
     const auto size = static_cast<int32_t>(state.range(0));
-    fillRandom(*input, size, size, 7);
-    for (auto _ : state) {
-        const bool mayKeep = vorne::placementMayKeepWindow(*input, 20, 0.0);
-        benchmark::DoNotOptimize(mayKeep);
-    }
-    countCells(state, size);
+    runFilter(state, size, size, 0.0);
 }
 BENCHMARK(BM_WindowFilterUnrelated)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -171,15 +172,7 @@ BENCHMARK(BM_WindowFilterUnrelated)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchma
 // sequence at l_min 20, d_max 256, as the thorough search's placements into
 // trimmed primers mostly are: few runs qualify, so the filter scans most rows.
 void BM_WindowFilterShortPrimer(benchmark::State& state) {
-    auto input = std::make_unique<vorne::AlignmentInput>();
-    const auto columns = static_cast<int32_t>(state.range(0));
-    fillRandom(*input, 350, columns, 7);
-    for (auto _ : state) {
-        const bool mayKeep = vorne::placementMayKeepWindow(*input, 20, 8.0);
-        benchmark::DoNotOptimize(mayKeep);
-    }
-    state.counters["cells_per_second"] =
-        benchmark::Counter(350.0 * columns, benchmark::Counter::kIsIterationInvariantRate);
+    runFilter(state, 350, static_cast<int32_t>(state.range(0)), 8.0);
 }
 BENCHMARK(BM_WindowFilterShortPrimer)->Arg(20)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
