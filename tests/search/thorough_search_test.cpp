@@ -237,21 +237,25 @@ std::vector<std::string> motifPairs() {
     return sequences;
 }
 
+// A thorough search of some sequences at one pair, for a number of restarts.
+struct ThoroughCase {
+    const char* name;
+    std::vector<std::string> sequences;
+    int32_t l_min;
+    int32_t d_max;
+    int64_t restarts;
+    bool looksUp = false;  // placements large enough to go through the shared cache
+};
+
 // The thorough search finds fewer primers than the depth-first search, and
 // its result does not depend on the threads.
 TEST_F(ThoroughSearch, FewerPrimersIndependentOfThreads) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> sequences;
-        int32_t l_min;
-        int32_t d_max;
-        int64_t restarts;
-    } cases[] = {
+    const ThoroughCase cases[] = {
         // Restart 33 starts from the best set of the first batch.
         {"motif pairs", motifPairs(), 10, 1, 34},
         {"rnpB", lettersOfFile(VORNE_TEST_DATA "/sets/rnpb_rnasep_rna_bacteria_340.fa"), 20, 256, 2},
     };
-    for (const Case& c : cases) {
+    for (const ThoroughCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ThoroughRun one = runThorough(c.sequences, c.l_min, c.d_max, 7, c.restarts, 1);
         const ThoroughRun three = runThorough(c.sequences, c.l_min, c.d_max, 7, c.restarts, 3);
@@ -297,14 +301,7 @@ std::vector<std::string> firstOf(std::vector<std::string> sequences, size_t coun
 // result, its history and the restarts are the same. More restarts than a
 // batch, so that later batches' restarts run while earlier ones are judged.
 TEST_F(ThoroughSearch, CacheAndThreadsChangeNothing) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> sequences;
-        int32_t l_min;
-        int32_t d_max;
-        int64_t restarts;
-        bool looksUp;  // placements large enough to go through the cache
-    } cases[] = {
+    const ThoroughCase cases[] = {
         // Short sequences: only what is known of pairs spares work.
         {"motif pairs", motifPairs(), 10, 1, 100, false},
         {"families", families(40, 240, 5, 12), 20, 16, 40, true},
@@ -315,7 +312,7 @@ TEST_F(ThoroughSearch, CacheAndThreadsChangeNothing) {
         size_t cacheBytes;
         int32_t threads;
     } settings[] = {{0, 1}, {size_t{64} << 10, 3}, {SHARED_PLACEMENT_CACHE_BYTES, 1}, {SHARED_PLACEMENT_CACHE_BYTES, 8}};
-    for (const Case& c : cases) {
+    for (const ThoroughCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ThoroughRun plain = runThorough(c.sequences, c.l_min, c.d_max, 3, c.restarts, 1, 0);
         EXPECT_EQ(plain.report.restarts, c.restarts);
