@@ -138,8 +138,8 @@ struct TransposedBandMoves {
 // counted as steps.
 constexpr int64_t BAND_SETUP_STEPS = 8;
 int64_t layoutSteps(int32_t rows, int32_t columns) {
-    const int64_t bands = (rows - 1 + 15) / 16;
-    return bands * (columns + 14 + BAND_SETUP_STEPS);
+    const int64_t bands = (rows - 1 + BAND_ROWS - 1) / BAND_ROWS;
+    return bands * (columns + BAND_ROWS - 2 + BAND_SETUP_STEPS);
 }
 
 // The primer along the rows where that takes fewer steps: a primer of a

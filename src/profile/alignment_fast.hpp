@@ -43,6 +43,9 @@ namespace fast_detail {
 // (alignment_traceback.hpp) then picks the end cell and walks back. They
 // need sequence and primer lengths of at least 2.
 
+// Rows of a band of the vector engine, from row 1.
+inline constexpr int32_t BAND_ROWS = 16;
+
 // The move codes the engines store: 0 diagonal, 1 up, 2 or 3 left (in the
 // vector engine's transposed layout 1 or 3 up, 2 left).
 inline constexpr uint8_t CODE_DIAGONAL = 0;
@@ -97,7 +100,7 @@ void fillScalar(const AlignmentInput& input, ScalarScratch& scratch, EdgeScores&
 // vector r % K, and keeps its up bit at bit 4 (r % K) + r / K of a step's
 // word, its left bit 16 higher. `rows`: the rows of the layout, at least 2.
 inline int32_t vectorsOfLastBand(int32_t rows) {
-    const int32_t n = (rows - 2) % 16 + 1;
+    const int32_t n = (rows - 2) % BAND_ROWS + 1;
     return n <= 4 ? 1 : n <= 8 ? 2 : 4;
 }
 

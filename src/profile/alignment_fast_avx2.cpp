@@ -60,7 +60,6 @@ static_assert(GAP_OPEN_PENALTY > 0.0 && GAP_EXTEND_PENALTY == 0.0,
               "the offers below tell a diagonal move by a score minus the open cost, "
               "and pass a gap's extension on unchanged");
 
-constexpr int32_t BAND_ROWS = 16;
 // Codes of padding on each side of the reversed column codes: the blocks of a
 // band's steps reach 15 codes before the first column's and 15 after the last.
 constexpr int32_t CODE_PAD = 32;
