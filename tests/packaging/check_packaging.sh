@@ -69,7 +69,10 @@ check_man_page_file() {
     case $page in
         *.gz)
             gzip -t "$page" || fail "$page is not a valid gzip file"
-            gzip -dc "$page" | grep -q '^\.TH VORNE 1 ' || fail "$page does not hold the vorne(1) page"
+            # Unpacked first: grep -q leaves at its first match, and gzip
+            # writing into the closed pipe would fail the pipeline.
+            gzip -dc "$page" >"$scratch/page" || fail "$page does not unpack"
+            grep -q '^\.TH VORNE 1 ' "$scratch/page" || fail "$page does not hold the vorne(1) page"
             ;;
         *)
             grep -q '^\.TH VORNE 1 ' "$page" || fail "$page does not hold the vorne(1) page"
