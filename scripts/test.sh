@@ -27,7 +27,9 @@ for build in "${builds[@]}"; do
   # shellcheck disable=SC2086  # options are words
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" $options >/dev/null
   cmake --build "$dir" -j "$jobs"
-  if [ "$name" = portable ] && command -v objdump >/dev/null && objdump -d "$dir/vorne" | grep -q '%ymm'; then
+  # grep reads a process substitution: leaving at its first match must not
+  # fail objdump's side of a pipe, which pipefail would count against it.
+  if [ "$name" = portable ] && command -v objdump >/dev/null && grep -q '%ymm' <(objdump -d "$dir/vorne"); then
     echo "== the portable build holds AVX code" >&2
     exit 1
   fi
