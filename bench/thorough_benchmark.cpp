@@ -15,6 +15,7 @@
 
 #include "codes/base_codes.hpp"
 #include "io/sequence_reader.hpp"
+#include "search/ahead_evaluator.hpp"
 #include "search/primer_search.hpp"
 #include "search/thorough_search.hpp"
 #include "util/clock.hpp"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     vorne::SearchState state(*store);
     state.threads = threads;
     vorne::searchPrimerSets(state);
-    state.pool.reset();
+    state.ahead.reset();
 
     vorne::ThoroughSettings settings;
     settings.restarts = std::atoll(argv[5]);

@@ -9,6 +9,7 @@
 #include "codes/base_codes.hpp"
 #include "design/result_store.hpp"
 #include "profile/profile_store.hpp"
+#include "search/ahead_evaluator.hpp"
 #include "search/placement.hpp"
 #include "search/primer_search.hpp"
 #include "search/thorough_search.hpp"
@@ -83,7 +84,7 @@ DesignResult runDesign(const Sequences& sequences, const DesignParams& params, c
         if (outcome == SearchOutcome::Complete) {
             // The budget covers the whole search, the depth-first part
             // included; the search's workers give way to the restarts'.
-            state.pool.reset();
+            state.ahead.reset();
             const SearchDeadline deadline{stop.stop, start, stop.maxMilliseconds};
             const ThoroughSettings settings{params.seed, params.restarts, state.threads};
             const ThoroughSearchReport report =

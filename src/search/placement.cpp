@@ -1,11 +1,13 @@
 #include "search/placement.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include "profile/merge.hpp"
 #include "profile/trim.hpp"
 #include "profile/window_filter.hpp"
+#include "search/ahead_evaluator.hpp"
 
 namespace vorne {
 
@@ -17,49 +19,72 @@ void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
     std::copy(profile.breaks.begin(), profile.breaks.end(), side.breaks);
 }
 
-// Most items of one batch per thread: a batch's wall time is its slowest
-// item (an alignment takes about what 25 refusals by the filter take), so a
-// batch holds enough refusals to keep the threads busy meanwhile.
-constexpr size_t AHEAD_ITEMS_PER_THREAD = 48;
-
 int64_t cellsOf(const SearchState& state, int32_t depth, int32_t slot) {
     return int64_t{state.store.sequenceProfiles[depth].length} * state.store.workingProfiles[slot].length;
 }
 
-void remember(SearchState& state, int32_t depth, int32_t slot, PlacementVerdict verdict, PrimerProfile&& result) {
+// The verdict of placing this depth's sequence into `primer`, whose
+// identity is primerId.
+void remember(SearchState& state, int32_t depth, const PrimerProfile& primer, uint64_t primerId,
+              PlacementVerdict verdict, PrimerProfile&& result) {
     const bool kept = verdict == PlacementVerdict::Kept;
     // What the filter refuses is cheaper to refuse again than to keep by its
     // contents; the memo keeps it by identity, at a few bytes.
-    if (verdict != PlacementVerdict::Filtered)
-        state.cache.insert(state.sequenceClass[depth], state.store.workingProfiles[slot], result, kept);
-    state.memo.insert(depth, state.primerId[slot], kept, std::move(result));
+    if (verdict != PlacementVerdict::Filtered) state.cache.insert(state.sequenceClass[depth], primer, result, kept);
+    state.memo.insert(depth, primerId, kept, std::move(result));
 }
 
-// The pool is started when the search first hands it work; state.threads
-// then counts the threads the system let it start.
-void startPool(SearchState& state) {
-    if (state.pool) return;
-    state.pool = std::make_unique<WorkerPool>(state.threads);
-    state.threads = state.pool->threads();
+// The threads are started when the search first hands them work;
+// state.threads then counts the threads the system let it start.
+bool startJobs(SearchState& state) {
+    if (!state.ahead) {
+        state.ahead = std::make_unique<AheadEvaluator>(state.threads, state.store, state.engine);
+        state.threads = state.ahead->threads();
+        for (int32_t slot = 0; slot <= state.store.sequenceCount; ++slot)
+            state.ahead->setSlotPrimer(slot, state.primerId[slot]);
+    }
+    return state.threads > 1;
 }
 
-// The pool's threads run the bands of the large alignments the caller's
-// thread does itself (while it does, the pool has nothing else to do).
-void lendPoolToAlignment(SearchState& state) {
+// The other threads run the bands of the large alignments the caller's
+// thread does itself, before any job evaluated ahead.
+void lendThreadsToAlignment(SearchState& state) {
     ItemRunner& runner = state.alignment->fast.runner;
-    if (runner.threads > 1) return;
-    startPool(state);
-    WorkerPool* pool = state.pool.get();
-    runner.run = [pool](int32_t count, const std::function<void(int32_t)>& body) {
-        pool->run(count, [&body](int32_t item, int32_t) { body(item); });
-    };
-    runner.threads = pool->threads();
+    if (runner.threads > 1 || !startJobs(state)) return;
+    AheadEvaluator* ahead = state.ahead.get();
+    runner.run = [ahead](int32_t count, const std::function<void(int32_t)>& body) { ahead->runItems(count, body); };
+    runner.threads = ahead->threads();
+}
+
+// The verdicts of the jobs done since the last call go into the memo.
+void collectFinished(SearchState& state) {
+    std::vector<std::unique_ptr<AheadJob>>& finished = state.finishedJobs;
+    finished.clear();
+    state.ahead->takeFinished(finished);
+    for (std::unique_ptr<AheadJob>& job : finished) {
+        if (job->failure) std::rethrow_exception(job->failure);
+        // A claimed job's pair was evaluated by the search itself.
+        if (job->state.load(std::memory_order_relaxed) == JobState::Claimed) continue;
+        if (job->dropped) state.memo.forget(job->depth, job->primerId);
+        else remember(state, job->depth, *job->primer, job->primerId, job->verdict, std::move(job->result));
+    }
+    finished.clear();
+}
+
+uint64_t hashOfSlot(SearchState& state, int32_t slot) {
+    const size_t at = static_cast<size_t>(slot);
+    if (state.hashId[at] != state.primerId[at]) {
+        state.primerHash[at] = positionsHash(state.store.workingProfiles[at]);
+        state.hashId[at] = state.primerId[at];
+    }
+    return state.primerHash[at];
 }
 
 // A pair the memo lacks is looked up by contents; a hit goes into the memo.
 // False when the pair has to be evaluated.
 bool knownByContents(SearchState& state, int32_t depth, int32_t slot) {
-    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], state.store.workingProfiles[slot]);
+    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], state.store.workingProfiles[slot],
+                                                         hashOfSlot(state, slot));
     if (seen == nullptr) return false;
     PrimerProfile result;
     if (seen->kept) result = seen->result;
@@ -67,72 +92,178 @@ bool knownByContents(SearchState& state, int32_t depth, int32_t slot) {
     return true;
 }
 
-struct AheadItem {
-    int32_t depth;
-    int32_t slot;
-    PlacementVerdict verdict;
-    PrimerProfile result;
+// What a job is for: the search's own depth (neither flag), a row below it
+// (speculative), or a depth above it; and how many depths away.
+struct JobKind {
+    bool speculative = false;
+    bool above = false;
+    int32_t distance = 0;
 };
 
-// Evaluates side by side, into the memo, the placements of this depth's
-// sequence into candidates first .. primerCount-1 up to one the memo knows
-// it keeps, and, depthsAhead > 0, those of the next depthsAhead depths'
-// sequences into the primers that no depth in between is known to keep: a
-// primer that the depths in between leave alone reaches the deeper one
+// Adds to state.jobs the placement of this depth's sequence into `primer`,
+// of identity primerId and in `slot`, unless its verdict is known, on its
+// way, or cheap. `copy` holds the primer's copy for its jobs, made on first
+// use.
+void addJobFor(SearchState& state, int32_t depth, int32_t slot, const PrimerProfile& primer, uint64_t primerId,
+               uint64_t primerHash, std::shared_ptr<const PrimerProfile>& copy, JobKind kind) {
+    if (state.memo.contains(depth, primerId)) return;
+    if (int64_t{state.store.sequenceProfiles[depth].length} * primer.length < state.aheadMinimumCells) return;
+    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], primer, primerHash);
+    if (seen != nullptr) {
+        PrimerProfile result;
+        if (seen->kept) result = seen->result;
+        state.memo.insert(depth, primerId, seen->kept, std::move(result));
+        return;
+    }
+    if (!copy) copy = std::make_shared<const PrimerProfile>(primer);
+    auto job = std::make_unique<AheadJob>();
+    job->depth = depth;
+    job->slot = slot;
+    job->primerId = primerId;
+    job->primer = copy;
+    job->speculative = kind.speculative;
+    job->above = kind.above;
+    job->distance = kind.distance;
+    state.memo.markInFlight(depth, primerId, job.get());
+    state.jobs.push_back(std::move(job));
+}
+
+// The same for the primer now in `slot`; speculative for a row ahead.
+void addJob(SearchState& state, int32_t depth, int32_t slot, bool speculative) {
+    const size_t at = static_cast<size_t>(slot);
+    const uint64_t id = state.primerId[at];
+    if (state.copyId[at] != id) {
+        state.primerCopy[at].reset();
+        state.copyId[at] = id;
+    }
+    const JobKind kind{speculative, false, speculative ? depth - state.placingDepth : 0};
+    addJobFor(state, depth, slot, state.store.workingProfiles[at], id, hashOfSlot(state, slot), state.primerCopy[at],
+              kind);
+}
+
+bool knownKept(const SearchState& state, int32_t depth, int32_t slot) {
+    const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[slot]);
+    return seen != nullptr && seen->kept;
+}
+
+// Hands to the other threads the placements of this depth's sequence into
+// candidates first+1 .. primerCount-1 up to one the memo knows it keeps (the
+// search takes the first kept; the caller evaluates `first` itself).
+void handOutCandidates(SearchState& state, int32_t depth, int32_t first) {
+    if (!startJobs(state)) return;
+    for (int32_t c = first + 1; c < state.primerCount[depth] && !knownKept(state, depth, c); ++c)
+        addJob(state, depth, c, false);
+    state.ahead->submit(state.jobs);
+}
+
+// Hands to the other threads, row by row, the placements of the next
+// depths' sequences into the primers that no row before is known to keep:
+// a primer that the depths in between leave alone reaches the deeper one
 // unchanged, under the same identity, so its verdict is the one the search
-// will meet there (where a depth in between takes the primer after all, the
-// work was in vain). Nothing is decided here; the memo only spares work.
-void evaluateAhead(SearchState& state, int32_t depth, int32_t first, int32_t depthsAhead) {
-    ProfileStore& store = state.store;
-    startPool(state);
-    while (static_cast<int32_t>(state.threadAreas.size()) < state.pool->threads())
-        state.threadAreas.push_back(std::make_unique<PlacementArea>());
+// will meet there (where a depth in between takes the primer after all,
+// the work was in vain, and the primer's new identity is met as a miss).
+// The rows reach depthsAhead below this depth, made a quarter of that at a
+// time as the search goes down, anew where it has stepped back above them.
+// Nothing is decided here; the memo only spares work.
+void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
     const int32_t n = state.primerCount[depth];
-    // Without looking ahead, two candidates a thread: a batch takes about
-    // as long as one placement, and little is evaluated in vain.
-    const size_t most = static_cast<size_t>(state.pool->threads()) * (depthsAhead > 0 ? AHEAD_ITEMS_PER_THREAD : 2);
-    std::vector<AheadItem> items;
-    auto consider = [&](int32_t d, int32_t slot) {
-        if (state.memo.find(d, state.primerId[slot]) != nullptr) return;
-        if (cellsOf(state, d, slot) < state.aheadMinimumCells || knownByContents(state, d, slot)) return;
-        items.push_back({d, slot, PlacementVerdict::Filtered, {}});
-    };
-    // The search takes the first candidate kept: past one the memo knows,
-    // none is needed yet.
-    for (int32_t c = first; c < n && items.size() < most; ++c) {
-        const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
-        if (seen != nullptr && seen->kept) break;
-        consider(depth, c);
+    if (depth < state.aheadFrom || depth > state.aheadHorizon) {
+        state.aheadFrom = depth;
+        state.aheadHorizon = depth;
+        state.aheadOpen.assign(static_cast<size_t>(n), 1);
+        state.aheadOpenId.assign(state.primerId.begin(), state.primerId.begin() + n);
     }
-    // open[j]: depths depth .. r-1 leave primer j as it is.
-    std::vector<uint8_t> open(static_cast<size_t>(n), 0);
-    for (int32_t j = 0; j < n && depthsAhead > 0; ++j) {
-        const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[j]);
-        open[j] = seen == nullptr || !seen->kept ? 1 : 0;
+    const int32_t last = std::min(depth + depthsAhead, state.store.sequenceCount - 1);
+    if (last - state.aheadHorizon < std::max(depthsAhead / 4, 1) || !startJobs(state)) return;
+    // A primer whose identity changed since the rows began is open again.
+    state.aheadOpen.resize(static_cast<size_t>(n), 1);
+    state.aheadOpenId.resize(static_cast<size_t>(n), 0);
+    for (int32_t j = 0; j < n; ++j) {
+        if (state.aheadOpenId[j] == state.primerId[j]) continue;
+        state.aheadOpenId[j] = state.primerId[j];
+        state.aheadOpen[j] = 1;
     }
-    const int32_t last = std::min(depth + depthsAhead, store.sequenceCount - 1);
-    for (int32_t r = depth + 1; r <= last && items.size() < most; ++r) {
-        for (int32_t j = 0; j < n && items.size() < most; ++j) {
-            if (open[j] == 0) continue;
-            consider(r, j);
-            const PlacementMemo::Entry* seen = state.memo.find(r, state.primerId[j]);
-            if (seen != nullptr && seen->kept) open[j] = 0;
+    for (int32_t j = 0; j < n; ++j)
+        if (knownKept(state, depth, j)) state.aheadOpen[j] = 0;
+    state.ahead->forgetKept(state.aheadHorizon + 1, last);
+    for (int32_t r = state.aheadHorizon + 1; r <= last; ++r) {
+        // The search takes the first primer of the row it keeps.
+        for (int32_t j = 0; j < n; ++j) {
+            if (state.aheadOpen[j] == 0) continue;
+            addJob(state, r, j, true);
+            if (!knownKept(state, r, j)) continue;
+            state.aheadOpen[j] = 0;
+            break;
         }
     }
-    // One item is evaluated by the caller.
-    if (items.size() < 2) return;
-    // The threads only read the primers and the sequences; each item writes
-    // its own result.
-    state.pool->run(static_cast<int32_t>(items.size()), [&](int32_t i, int32_t thread) {
-        AheadItem& item = items[static_cast<size_t>(i)];
-        PlacementArea& area = *state.threadAreas[static_cast<size_t>(thread)];
-        item.verdict = evaluatePlacement(store.sequenceProfiles[item.depth], store.workingProfiles[item.slot],
-                                         store.primerLengthParam, store.degeneracyLimitBits, state.engine,
-                                         area.alignment, area.merged);
-        if (item.verdict == PlacementVerdict::Kept)
-            item.result.assign(area.merged.residues, area.merged.breaks, area.merged.length);
-    });
-    for (AheadItem& item : items) remember(state, item.depth, item.slot, item.verdict, std::move(item.result));
+    state.aheadHorizon = last;
+    state.ahead->submit(state.jobs);
+}
+
+// While the search climbs back up, the depths above it will each try the
+// candidates after the one they took, with the primers as they were at that
+// depth: hands out those placements, row by row up to depthsAhead above,
+// each row up to a candidate the memo knows it keeps. A slot's primer at
+// depth e is the one saved by the first depth from e on that changed it, or
+// the slot's present one where none did; restoring gives each its identity
+// back, so the verdicts are the ones the search will meet.
+void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
+    const int32_t top = state.aboveLowest == -1 ? depth - 1 : state.aboveLowest - 1;
+    const int32_t lowest = std::max(depth - depthsAhead, 0);
+    if (top < lowest || top - depth + depthsAhead < std::max(depthsAhead / 4, 1) || !startJobs(state)) return;
+    ProfileStore& store = state.store;
+    std::vector<int32_t> changedAt(static_cast<size_t>(state.primerCount[depth]), -1);
+    std::vector<std::shared_ptr<const PrimerProfile>> copies(changedAt.size());
+    for (int32_t e = depth - 1; e >= lowest; --e) {
+        if (state.primerChanged[e] != 0) {
+            changedAt[static_cast<size_t>(state.candidate[e])] = e;
+            copies[static_cast<size_t>(state.candidate[e])].reset();
+        }
+        if (e > top) continue;
+        for (int32_t c = state.candidate[e] + 1; c < state.primerCount[e]; ++c) {
+            const int32_t at = changedAt[static_cast<size_t>(c)];
+            const PrimerProfile& primer = at >= 0 ? store.savedProfiles[at] : store.workingProfiles[c];
+            const uint64_t id = at >= 0 ? state.savedId[at] : state.primerId[c];
+            const uint64_t hash = at >= 0 ? positionsHash(primer) : hashOfSlot(state, c);
+            addJobFor(state, e, c, primer, id, hash, copies[static_cast<size_t>(c)], JobKind{false, true, depth - e});
+            const PlacementMemo::Entry* seen = state.memo.find(e, id);
+            if (seen != nullptr && seen->kept) break;
+        }
+    }
+    state.aboveLowest = lowest;
+    state.ahead->submit(state.jobs);
+}
+
+// The search goes down to this depth with the primer of the depth above
+// changed (or new): the rows ahead made before hold that primer's old
+// identity, in vain, so its new one goes out into every row made, the next
+// depth's first, as soon as the search takes it.
+void followChangedPrimer(SearchState& state, int32_t depth) {
+    if (!state.ahead || state.threads < 2 || depth <= state.aheadFrom || depth > state.aheadHorizon) return;
+    const int32_t slot = state.candidate[depth - 1];
+    for (int32_t r = depth; r <= state.aheadHorizon; ++r) {
+        addJob(state, r, slot, true);
+        if (knownKept(state, r, slot)) break;
+    }
+    state.ahead->submit(state.jobs);
+}
+
+// Waits for the verdict of a job handed out, unless it has not started:
+// then it is taken back and left to the caller. Either way it is no longer
+// in flight when this returns.
+void awaitJob(SearchState& state, int32_t depth, uint64_t primerId) {
+    for (;;) {
+        const uint64_t seen = state.ahead->events();
+        AheadJob* job = state.memo.jobInFlight(depth, primerId);
+        if (job == nullptr) return;
+        if (state.ahead->claim(*job)) {
+            state.memo.forget(depth, primerId);
+            return;
+        }
+        collectFinished(state);
+        if (state.memo.jobInFlight(depth, primerId) == nullptr) return;
+        state.ahead->awaitEvent(seen);
+    }
 }
 
 // The merged and trimmed primer of placing this depth's sequence into
@@ -141,26 +272,31 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     ProfileStore& store = state.store;
     const bool memo = !state.sequenceClass.empty();
     if (memo) {
+        if (state.ahead) {
+            state.ahead->setSearchDepth(depth);
+            collectFinished(state);
+        }
+        // A primer outlives about as many depths as there are primers (each
+        // depth changes one), so fewer primers, fewer depths ahead.
+        const bool ahead = state.threads > 1 && state.primerCount[depth] >= state.aheadMinimumPrimers;
+        const bool climbing = depth < state.placingDepth || (depth == state.placingDepth && state.aboveLowest != -1);
+        if (!climbing) state.aboveLowest = -1;
+        state.placingDepth = depth;
+        if (ahead) {
+            extendRowsAhead(state, depth, std::min(state.aheadDepths, state.primerCount[depth] / 4));
+            if (climbing) extendRowsAbove(state, depth, state.aheadDepths);
+        }
         const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
-        // Batches start once this visit of the depth has seen a few
-        // refusals: on related data an early candidate is mostly kept, and
-        // evaluating past it would be work in vain. A batch runs as long as
-        // its slowest item, so the batches that
-        // look ahead are few and large: one for every quarter of the depths
-        // they look ahead, or where the search has stepped back above the
-        // last one's depth. In between, a batch takes only what the current
-        // depth misses (mostly the primers that the depths since changed).
-        if (seen == nullptr && state.threads > 1 && state.refusals[depth] >= state.aheadAfterRefusals &&
-            state.primerCount[depth] >= state.aheadMinimumPrimers && cellsOf(state, depth, c) >= state.aheadMinimumCells) {
-            const bool lookAhead =
-                depth < state.aheadDepth || depth >= state.aheadDepth + std::max(state.aheadDepths / 4, 1);
-            if (lookAhead) state.aheadDepth = depth;
-            // A primer outlives about as many depths as there are primers
-            // (each depth changes one), so fewer primers, fewer depths ahead.
-            const int32_t depthsAhead = std::min(state.aheadDepths, state.primerCount[depth] / 4);
-            evaluateAhead(state, depth, c, lookAhead ? depthsAhead : 0);
+        if (seen == nullptr && state.memo.jobInFlight(depth, state.primerId[c]) != nullptr) {
+            awaitJob(state, depth, state.primerId[c]);
             seen = state.memo.find(depth, state.primerId[c]);
         }
+        // The other candidates of this depth go out once this visit of the
+        // depth has seen a few refusals: on related data an early candidate
+        // is mostly kept, and evaluating past it would be work in vain.
+        if (seen == nullptr && ahead && state.refusals[depth] >= state.aheadAfterRefusals &&
+            cellsOf(state, depth, c) >= state.aheadMinimumCells)
+            handOutCandidates(state, depth, c);
         if (seen == nullptr && knownByContents(state, depth, c)) seen = state.memo.find(depth, state.primerId[c]);
         if (seen != nullptr) {
             if (seen->kept) return &seen->result;
@@ -168,14 +304,16 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
             return nullptr;
         }
     }
-    if (state.threads > 1 && cellsOf(state, depth, c) >= WAVEFRONT_MINIMUM_CELLS) lendPoolToAlignment(state);
+    if (state.threads > 1 && cellsOf(state, depth, c) >= WAVEFRONT_MINIMUM_CELLS) lendThreadsToAlignment(state);
     MergedProfile& merged = *state.merged;
     const PlacementVerdict verdict =
         evaluatePlacement(store.sequenceProfiles[depth], store.workingProfiles[c], store.primerLengthParam,
                           store.degeneracyLimitBits, state.engine, *state.alignment, merged);
     const bool kept = verdict == PlacementVerdict::Kept;
     if (kept) state.placed.assign(merged.residues, merged.breaks, merged.length);
-    if (memo) remember(state, depth, c, verdict, kept ? PrimerProfile(state.placed) : PrimerProfile{});
+    if (memo)
+        remember(state, depth, store.workingProfiles[c], state.primerId[c], verdict,
+                 kept ? PrimerProfile(state.placed) : PrimerProfile{});
     if (!kept) {
         ++state.refusals[depth];
         return nullptr;
@@ -185,41 +323,115 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
 
 }  // namespace
 
+namespace {
+
+// A node of the map holds its key, the entry and about two pointers.
+constexpr size_t MEMO_NODE_BYTES = sizeof(PlacementMemo::Entry) + 32;
+
+}  // namespace
+
+void PlacementMemo::reserve(size_t size) {
+    if (bytes_ + size <= byteBudget_) return;
+    entries_.clear();
+    bytes_ = 0;
+}
+
+void PlacementMemo::markInFlight(int32_t depth, uint64_t primerId, AheadJob* job) {
+    reserve(MEMO_NODE_BYTES);
+    const auto [at, added] = entries_.try_emplace(placementKey(depth, primerId));
+    if (!added) return;
+    at->second.inFlight = true;
+    at->second.job = job;
+    bytes_ += MEMO_NODE_BYTES;
+}
+
+void PlacementMemo::forget(int32_t depth, uint64_t primerId) {
+    const auto at = entries_.find(placementKey(depth, primerId));
+    if (at == entries_.end() || !at->second.inFlight) return;
+    entries_.erase(at);
+    bytes_ -= MEMO_NODE_BYTES;
+}
+
 void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result) {
-    // A node of the map holds its key, the entry and about two pointers.
-    const size_t size = sizeof(Entry) + 32 + (kept ? 2 * static_cast<size_t>(result.length) : 0);
-    if (bytes_ + size > byteBudget_) {
+    const size_t positions = kept ? 2 * static_cast<size_t>(result.length) : 0;
+    auto at = entries_.find(placementKey(depth, primerId));
+    if (at == entries_.end()) {
+        reserve(MEMO_NODE_BYTES + positions);
+        at = entries_.try_emplace(placementKey(depth, primerId)).first;
+        bytes_ += MEMO_NODE_BYTES;
+    } else if (!at->second.inFlight) {
+        return;
+    } else if (bytes_ + positions > byteBudget_) {
         entries_.clear();
         bytes_ = 0;
+        at = entries_.try_emplace(placementKey(depth, primerId)).first;
+        bytes_ += MEMO_NODE_BYTES;
     }
-    const auto [at, added] = entries_.try_emplace(keyOf(depth, primerId));
-    if (!added) return;
+    at->second.inFlight = false;
+    at->second.job = nullptr;
     at->second.kept = kept;
     if (kept) at->second.result = std::move(result);
-    bytes_ += size;
+    bytes_ += positions;
 }
+
+SearchState::SearchState(ProfileStore& profileStore)
+    : store(profileStore),
+      candidate(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      primerCount(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      primerChanged(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      primerId(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      savedId(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      refusals(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      primerCopy(static_cast<size_t>(profileStore.sequenceCount) + 1),
+      copyId(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      primerHash(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
+      hashId(static_cast<size_t>(profileStore.sequenceCount) + 1, 0) {}
+
+SearchState::~SearchState() = default;
 
 void loadAlignmentInputs(const PrimerProfile& sequence, const PrimerProfile& primer, AlignmentInput& input) {
     loadSide(sequence, input.sequence);
     loadSide(primer, input.primer);
 }
 
-PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
-                                   double limitBits, AlignmentEngine engine, PlacementAlignment& work,
-                                   MergedProfile& merged) {
+namespace {
+
+PlacementVerdict alignLoaded(int32_t primerLengthParam, double limitBits, AlignmentEngine engine,
+                             PlacementAlignment& work, MergedProfile& merged) {
     const AlignmentInput& input = work.input;
     AlignedPair& pair = work.pair;
-    loadAlignmentInputs(sequence, primer, work.input);
-    if (engine == AlignmentEngine::Fast) {
-        if (!placementMayKeepWindow(input, primerLengthParam, limitBits)) return PlacementVerdict::Filtered;
-        alignToProfileFast(input, work.fast, pair);
-    } else {
-        alignToProfile(input, work.reference, pair);
-    }
+    if (engine == AlignmentEngine::Fast) alignToProfileFast(input, work.fast, pair);
+    else alignToProfile(input, work.reference, pair);
     merged.length = mergeAlignedPair(pair.sequenceRow, input.sequence.breaks, pair.primerRow, input.primer.breaks,
                                      merged.residues, merged.breaks, pair.columns);
     trimToPrimerWindows(merged.residues, merged.breaks, merged.length, primerLengthParam, limitBits);
     return merged.length != 0 ? PlacementVerdict::Kept : PlacementVerdict::Refused;
+}
+
+}  // namespace
+
+bool placementPassesFilter(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                           double limitBits, AlignmentEngine engine, PlacementAlignment& work) {
+    // The straightforward engine aligns every placement.
+    if (engine != AlignmentEngine::Fast) return true;
+    loadAlignmentInputs(sequence, primer, work.input);
+    return placementMayKeepWindow(work.input, primerLengthParam, limitBits);
+}
+
+PlacementVerdict alignPlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                                double limitBits, AlignmentEngine engine, PlacementAlignment& work,
+                                MergedProfile& merged) {
+    loadAlignmentInputs(sequence, primer, work.input);
+    return alignLoaded(primerLengthParam, limitBits, engine, work, merged);
+}
+
+PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                                   double limitBits, AlignmentEngine engine, PlacementAlignment& work,
+                                   MergedProfile& merged) {
+    loadAlignmentInputs(sequence, primer, work.input);
+    if (engine == AlignmentEngine::Fast && !placementMayKeepWindow(work.input, primerLengthParam, limitBits))
+        return PlacementVerdict::Filtered;
+    return alignLoaded(primerLengthParam, limitBits, engine, work, merged);
 }
 
 void prepareSearch(SearchState& state) {
@@ -229,7 +441,10 @@ void prepareSearch(SearchState& state) {
         state.sequenceClass = sequenceClasses(state.store.sequenceProfiles, state.store.sequenceCount);
 }
 
-void enterDepth(SearchState& state, int32_t depth) { state.refusals[depth] = 0; }
+void enterDepth(SearchState& state, int32_t depth) {
+    state.refusals[depth] = 0;
+    if (depth > 0 && !state.sequenceClass.empty()) followChangedPrimer(state, depth);
+}
 
 int placeSequence(SearchState& state, int32_t depth) {
     ProfileStore& store = state.store;
@@ -246,6 +461,7 @@ int placeSequence(SearchState& state, int32_t depth) {
         store.pathScore[depth + 1] = store.pathScore[depth] + primer.score;
         // The identities 1 .. sequenceCount name the sequences as primers.
         state.primerId[n] = static_cast<uint64_t>(depth) + 1;
+        if (state.ahead) state.ahead->setSlotPrimer(n, state.primerId[n]);
         return 1;
     }
 
@@ -256,6 +472,7 @@ int placeSequence(SearchState& state, int32_t depth) {
     state.primerChanged[depth] = 1;
     state.savedId[depth] = state.primerId[c];
     state.primerId[c] = static_cast<uint64_t>(store.sequenceCount) + 1 + state.nextPrimerId++;
+    if (state.ahead) state.ahead->setSlotPrimer(c, state.primerId[c]);
     primer.length = merged->length;
     primer.residues = merged->residues;
     primer.breaks = merged->breaks;
@@ -271,6 +488,7 @@ void restorePrimer(SearchState& state, int32_t depth) {
     // Swapping gives the saved record back without copying its positions.
     std::swap(state.store.workingProfiles[state.candidate[depth]], state.store.savedProfiles[depth]);
     state.primerId[state.candidate[depth]] = state.savedId[depth];
+    if (state.ahead) state.ahead->setSlotPrimer(state.candidate[depth], state.savedId[depth]);
 }
 
 void recordBestSolution(SearchState& state) {

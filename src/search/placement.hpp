@@ -11,7 +11,6 @@
 #include "profile/alignment_fast.hpp"
 #include "profile/profile_store.hpp"
 #include "search/placement_cache.hpp"
-#include "search/worker_pool.hpp"
 
 namespace vorne {
 
@@ -55,6 +54,22 @@ PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerPr
                                    double limitBits, AlignmentEngine engine, PlacementAlignment& work,
                                    MergedProfile& merged);
 
+// The two steps of evaluatePlacement, for work that decides in between
+// whether the second is still wanted. False from the first: Filtered.
+bool placementPassesFilter(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                           double limitBits, AlignmentEngine engine, PlacementAlignment& work);
+// Refused or Kept; needs no first step before it in `work`.
+PlacementVerdict alignPlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
+                                double limitBits, AlignmentEngine engine, PlacementAlignment& work,
+                                MergedProfile& merged);
+
+// The key of the placement of a depth's sequence into the primer of an
+// identity (SearchState::primerId).
+inline uint64_t placementKey(int32_t depth, uint64_t primerId) {
+    static_assert(MAX_SEQUENCES < (1 << 14), "a depth fits 14 bits of the key");
+    return primerId << 14 | static_cast<uint64_t>(depth);
+}
+
 inline constexpr size_t PLACEMENT_CACHE_BYTES = size_t{32} << 20;
 inline constexpr size_t PLACEMENT_MEMO_BYTES = size_t{32} << 20;
 
@@ -65,27 +80,49 @@ inline constexpr size_t PLACEMENT_MEMO_BYTES = size_t{32} << 20;
 // current one into a primer the depths in between left alone) holds whenever
 // the search meets the same pair. Unlike the PlacementCache it compares no
 // contents, so it also keeps what the filter refused.
+class AheadEvaluator;
+struct AheadJob;
+
 class PlacementMemo {
 public:
     struct Entry {
         bool kept = false;
+        // Handed to other threads as `job`, no verdict yet; the job lives
+        // while its entry is in flight.
+        bool inFlight = false;
+        AheadJob* job = nullptr;
         PrimerProfile result;  // the merged and trimmed primer when kept
     };
-    // The whole memo is dropped when it would grow beyond byteBudget.
+    // The whole memo is dropped when it would grow beyond byteBudget (the
+    // marks of pairs in flight with it: such a pair is then evaluated
+    // again where the search meets it first).
     explicit PlacementMemo(size_t byteBudget) : byteBudget_(byteBudget) {}
+    // The verdict, or null when none is known (also while in flight).
     const Entry* find(int32_t depth, uint64_t primerId) const {
-        const auto at = entries_.find(keyOf(depth, primerId));
-        return at == entries_.end() ? nullptr : &at->second;
+        const auto at = entries_.find(placementKey(depth, primerId));
+        return at == entries_.end() || at->second.inFlight ? nullptr : &at->second;
     }
-    // Takes the merged primer's positions when kept. Invalidates every Entry
-    // pointer handed out before.
+    // Whether the pair has a verdict or is in flight.
+    bool contains(int32_t depth, uint64_t primerId) const {
+        return entries_.count(placementKey(depth, primerId)) != 0;
+    }
+    // The job of a pair in flight, or null.
+    AheadJob* jobInFlight(int32_t depth, uint64_t primerId) const {
+        const auto at = entries_.find(placementKey(depth, primerId));
+        return at != entries_.end() && at->second.inFlight ? at->second.job : nullptr;
+    }
+    // Marks a pair without a verdict as in flight as `job`.
+    void markInFlight(int32_t depth, uint64_t primerId, AheadJob* job);
+    // Clears the mark of a pair in flight that will have no verdict.
+    void forget(int32_t depth, uint64_t primerId);
+    // Gives a pair its verdict, taking the merged primer's positions when
+    // kept; a pair that has one keeps it. Invalidates every Entry pointer
+    // handed out before.
     void insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result);
 
 private:
-    static uint64_t keyOf(int32_t depth, uint64_t primerId) {
-        static_assert(MAX_SEQUENCES < (1 << 14), "a depth fits 14 bits of the key");
-        return primerId << 14 | static_cast<uint64_t>(depth);
-    }
+    // Makes room for an entry of `size` bytes.
+    void reserve(size_t size);
     std::unordered_map<uint64_t, Entry> entries_;
     size_t bytes_ = 0;
     size_t byteBudget_;
@@ -103,11 +140,12 @@ struct SearchState {
     std::vector<int32_t> primerCount;
 
     AlignmentEngine engine = AlignmentEngine::Fast;
-    // More than 1: placements are evaluated into the memo in batches on the
-    // threads, the current depth's next candidates together with the
+    // More than 1: placements are evaluated ahead on the other threads, in
+    // batches of the current depth's next candidates together with the
     // placements of the next depths' sequences into the primers that the
-    // depths in between are not known to change, and taken from the memo in
-    // candidate order.
+    // depths in between are not known to change; their verdicts go into the
+    // memo as they come, and the search takes them from there in candidate
+    // order.
     int32_t threads = 1;
     // A batch is handed to the threads only after this many refusals in one
     // visit of a depth (on related data the first candidate is mostly kept),
@@ -119,12 +157,24 @@ struct SearchState {
     int32_t aheadAfterRefusals = 2;
     int64_t aheadMinimumCells = 20000;
     int32_t aheadMinimumPrimers = 32;
-    // How many depths below the current one a batch looks ahead.
+    // How many depths below the current one the search looks ahead.
     int32_t aheadDepths = 24;
-    int32_t aheadDepth = -1;  // where the last batch ran
+    // The rows ahead handed out: depths aheadFrom+1 .. aheadHorizon, made
+    // while the search went down from aheadFrom; aheadOpen[j] says whether
+    // the primer of identity aheadOpenId[j] in slot j was left open by the
+    // rows made so far (no row was known to keep it).
+    int32_t aheadFrom = -1;
+    int32_t aheadHorizon = -1;
+    std::vector<uint8_t> aheadOpen;
+    std::vector<uint64_t> aheadOpenId;
+    // The depth of the last placement, and while the search climbs back up
+    // (after a complete set, or a bound), the highest depth whose rows above
+    // were handed out in this climb (-1: none yet).
+    int32_t placingDepth = 0;
+    int32_t aboveLowest = -1;
 
     // Internals of the placement step: the caller's thread aligns in
-    // `alignment`, the pool's threads in their threadAreas.
+    // `alignment`, the threads of `ahead` in their own areas.
     std::unique_ptr<PlacementAlignment> alignment = std::make_unique<PlacementAlignment>();
     std::unique_ptr<MergedProfile> merged = std::make_unique<MergedProfile>();
     PrimerProfile placed;  // the primer to take when no memo holds it
@@ -143,17 +193,21 @@ struct SearchState {
     std::vector<int32_t> sequenceClass;
     PlacementCache cache{PLACEMENT_CACHE_BYTES};
     PlacementMemo memo{PLACEMENT_MEMO_BYTES};
-    std::unique_ptr<WorkerPool> pool;
-    std::vector<std::unique_ptr<PlacementArea>> threadAreas;
+    // Started when the search first hands work to other threads.
+    std::unique_ptr<AheadEvaluator> ahead;
+    std::vector<std::unique_ptr<AheadJob>> jobs;  // work lists, kept for their capacity
+    std::vector<std::unique_ptr<AheadJob>> finishedJobs;
+    // Per slot, the copy the jobs read of the primer of identity
+    // copyId[slot], and the positions hash of the primer of hashId[slot]:
+    // made once for all the jobs and lookups of that primer.
+    std::vector<std::shared_ptr<const PrimerProfile>> primerCopy;
+    std::vector<uint64_t> copyId;
+    std::vector<uint64_t> primerHash;
+    std::vector<uint64_t> hashId;
 
-    explicit SearchState(ProfileStore& profileStore)
-        : store(profileStore),
-          candidate(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
-          primerCount(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
-          primerChanged(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
-          primerId(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
-          savedId(static_cast<size_t>(profileStore.sequenceCount) + 1, 0),
-          refusals(static_cast<size_t>(profileStore.sequenceCount) + 1, 0) {}
+    // Out of line, where the types of `ahead` and the jobs are complete.
+    explicit SearchState(ProfileStore& profileStore);
+    ~SearchState();
 };
 
 // The search calls this before its first placement: identical sequences are

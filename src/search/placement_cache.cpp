@@ -31,12 +31,17 @@ std::vector<int32_t> sequenceClasses(const std::vector<PrimerProfile>& sequenceP
     return classes;
 }
 
-uint64_t PlacementCache::keyOf(int32_t sequenceClass, const PrimerProfile& primer) {
-    return positionsHash(primer) * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(sequenceClass);
+uint64_t PlacementCache::keyOf(int32_t sequenceClass, uint64_t primerHash) {
+    return primerHash * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(sequenceClass);
 }
 
 const PlacementCache::Entry* PlacementCache::find(int32_t sequenceClass, const PrimerProfile& primer) const {
-    const auto bucket = entries_.find(keyOf(sequenceClass, primer));
+    return find(sequenceClass, primer, positionsHash(primer));
+}
+
+const PlacementCache::Entry* PlacementCache::find(int32_t sequenceClass, const PrimerProfile& primer,
+                                                  uint64_t primerHash) const {
+    const auto bucket = entries_.find(keyOf(sequenceClass, primerHash));
     if (bucket == entries_.end()) return nullptr;
     for (const Entry& entry : bucket->second) {
         if (entry.sequenceClass == sequenceClass && samePositions(entry.primer, primer)) return &entry;
@@ -64,7 +69,7 @@ void PlacementCache::insert(int32_t sequenceClass, const PrimerProfile& primer, 
     entry.primer = primer;
     entry.kept = kept;
     if (kept) entry.result = result;
-    entries_[keyOf(sequenceClass, primer)].push_back(std::move(entry));
+    entries_[keyOf(sequenceClass, positionsHash(primer))].push_back(std::move(entry));
     bytes_ += size;
 }
 

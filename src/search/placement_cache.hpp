@@ -35,13 +35,15 @@ public:
     explicit PlacementCache(size_t byteBudget) : byteBudget_(byteBudget) {}
 
     const Entry* find(int32_t sequenceClass, const PrimerProfile& primer) const;
+    // The same, given positionsHash(primer).
+    const Entry* find(int32_t sequenceClass, const PrimerProfile& primer, uint64_t primerHash) const;
     // The merged primer (residues, breaks, length) is read only when kept.
     void insert(int32_t sequenceClass, const PrimerProfile& primer, const BaseMask* residues, const int32_t* breaks,
                 int32_t length, bool kept);
     void insert(int32_t sequenceClass, const PrimerProfile& primer, const PrimerProfile& result, bool kept);
 
 private:
-    static uint64_t keyOf(int32_t sequenceClass, const PrimerProfile& primer);
+    static uint64_t keyOf(int32_t sequenceClass, uint64_t primerHash);
 
     std::unordered_map<uint64_t, std::vector<Entry>> entries_;
     size_t bytes_ = 0;
