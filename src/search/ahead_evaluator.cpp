@@ -23,8 +23,9 @@ inline void pause() {
 }
 
 // The heap's order: the job to start next compares greatest.
-bool startsLater(const std::unique_ptr<AheadJob>& a, const std::unique_ptr<AheadJob>& b) {
-    return a->distance != b->distance ? a->distance > b->distance : a->order > b->order;
+template <typename Waiting>
+bool startsLater(const Waiting& a, const Waiting& b) {
+    return a.distance != b.distance ? a.distance > b.distance : a.order > b.order;
 }
 
 // The lowest key of a depth's alignments.
@@ -118,8 +119,10 @@ bool AheadEvaluator::mayAlign(int32_t depth, int32_t slot) const {
 
 void AheadEvaluator::pushWaiting(JobPointer job) {
     job->order = submitted_++;
-    waiting_.push_back(std::move(job));
-    std::push_heap(waiting_.begin(), waiting_.end(), startsLater);
+    const int32_t distance = job->distance;
+    const uint64_t order = job->order;
+    waiting_.push_back({distance, order, std::move(job)});
+    std::push_heap(waiting_.begin(), waiting_.end(), startsLater<Waiting>);
     changes_.fetch_add(1, std::memory_order_release);
 }
 
@@ -225,8 +228,8 @@ void AheadEvaluator::work(int32_t thread) {
             continue;
         }
         if (!waiting_.empty()) {
-            std::pop_heap(waiting_.begin(), waiting_.end(), startsLater);
-            JobPointer job = std::move(waiting_.back());
+            std::pop_heap(waiting_.begin(), waiting_.end(), startsLater<Waiting>);
+            JobPointer job = std::move(waiting_.back().job);
             waiting_.pop_back();
             runJob(std::move(job), area, lock);
             continue;

@@ -169,7 +169,14 @@ private:
     std::atomic<uint64_t> changes_{0};
     std::atomic<bool> anyFinished_{false};  // finished_ is not empty
     bool stopping_ = false;
-    std::vector<JobPointer> waiting_;  // a heap, least distance on top
+    // A waiting job with the keys of its place in the heap, so that the
+    // heap's comparisons read no job.
+    struct Waiting {
+        int32_t distance;
+        uint64_t order;
+        JobPointer job;
+    };
+    std::vector<Waiting> waiting_;  // a heap, least distance on top
     uint64_t submitted_ = 0;
     std::vector<JobPointer> finished_;
     uint64_t events_ = 0;

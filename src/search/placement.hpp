@@ -147,16 +147,16 @@ struct SearchState {
     // memo as they come, and the search takes them from there in candidate
     // order.
     int32_t threads = 1;
-    // A batch is handed to the threads only after this many refusals in one
-    // visit of a depth (on related data the first candidate is mostly kept),
-    // and only holds pairs of at least this many matrix cells: below that the
-    // filter refuses a placement in a few microseconds, about what handing a
-    // batch to the threads costs. Nor before a depth has this many primers:
-    // with few, a sequence soon meets one that takes it, and batches would
-    // cost more than the placements they spare.
+    // The current depth's other candidates go to the threads only after this
+    // many refusals in one visit of the depth (on related data the first
+    // candidate is mostly kept); jobs are only made of pairs of at least this
+    // many matrix cells: below that the filter refuses a placement in a few
+    // microseconds, about what making and taking back a job costs. Nor
+    // before a depth has this many primers: with few, a sequence soon meets
+    // one that takes it, and the threads are better lent to its alignment.
     int32_t aheadAfterRefusals = 2;
     int64_t aheadMinimumCells = 20000;
-    int32_t aheadMinimumPrimers = 32;
+    int32_t aheadMinimumPrimers = 8;
     // How many depths below the current one the search looks ahead.
     int32_t aheadDepths = 24;
     // The rows ahead handed out: depths aheadFrom+1 .. aheadHorizon, made
