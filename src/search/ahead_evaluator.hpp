@@ -84,9 +84,9 @@ public:
     AheadEvaluator(const AheadEvaluator&) = delete;
     AheadEvaluator& operator=(const AheadEvaluator&) = delete;
 
-    // How far below the search's depth speculative alignments run: about
-    // what an alignment takes, in the time the search takes for a depth.
-    static constexpr int32_t NEAR_DEPTHS = 4;
+    // How far below the search's depth speculative alignments run (on the
+    // 2000-sequence family benchmark, 16 beat 2, 4, 8 and no limit).
+    static constexpr int32_t NEAR_DEPTHS = 16;
 
     int32_t threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
 

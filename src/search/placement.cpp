@@ -282,10 +282,8 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
         const bool climbing = depth < state.placingDepth || (depth == state.placingDepth && state.aboveLowest != -1);
         if (!climbing) state.aboveLowest = -1;
         state.placingDepth = depth;
-        if (ahead) {
-            extendRowsAhead(state, depth, std::min(state.aheadDepths, state.primerCount[depth] / 4));
-            if (climbing) extendRowsAbove(state, depth, state.aheadDepths);
-        }
+        if (ahead && climbing) extendRowsAbove(state, depth, state.aheadDepths);
+        else if (ahead) extendRowsAhead(state, depth, std::min(state.aheadDepths, state.primerCount[depth] / 4));
         const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
         if (seen == nullptr && state.memo.jobInFlight(depth, state.primerId[c]) != nullptr) {
             awaitJob(state, depth, state.primerId[c]);
