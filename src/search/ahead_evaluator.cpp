@@ -127,6 +127,8 @@ void AheadEvaluator::pushWaiting(JobPointer job) {
 }
 
 void AheadEvaluator::finish(JobPointer job) {
+    if (job->state.load(std::memory_order_relaxed) != JobState::Claimed)
+        job->state.store(JobState::Done, std::memory_order_release);
     finished_.push_back(std::move(job));
     anyFinished_.store(true, std::memory_order_release);
     ++events_;

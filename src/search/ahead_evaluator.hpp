@@ -22,9 +22,10 @@
 namespace vorne {
 
 // Who has a job: waiting for a worker, run by one, claimed by the caller
-// (who evaluates it itself; the worker that meets it hands it back), or
-// parked behind another alignment (AheadEvaluator).
-enum class JobState : uint8_t { Waiting, Running, Claimed, Parked };
+// (who evaluates it itself; the worker that meets it hands it back), parked
+// behind another alignment (AheadEvaluator), or done: its fields are final
+// and may be read before takeFinished hands it back.
+enum class JobState : uint8_t { Waiting, Running, Claimed, Parked, Done };
 
 // One placement evaluated ahead: the sequence of `depth` into a copy of the
 // primer that held identity primerId in working slot `slot` when the job was

@@ -19,6 +19,9 @@ void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
     std::copy(profile.breaks.begin(), profile.breaks.end(), side.breaks);
 }
 
+// Placements between two takings back of the jobs done.
+constexpr int32_t COLLECT_EVERY = 32;
+
 int64_t cellsOf(const SearchState& state, int32_t depth, int32_t slot) {
     return int64_t{state.store.sequenceProfiles[depth].length} * state.store.workingProfiles[slot].length;
 }
@@ -141,7 +144,7 @@ void addJob(SearchState& state, int32_t depth, int32_t slot, bool speculative) {
               kind);
 }
 
-bool knownKept(const SearchState& state, int32_t depth, int32_t slot) {
+bool knownKept(SearchState& state, int32_t depth, int32_t slot) {
     const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[slot]);
     return seen != nullptr && seen->kept;
 }
@@ -272,9 +275,14 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     ProfileStore& store = state.store;
     const bool memo = !state.sequenceClass.empty();
     if (memo) {
+        // The verdicts of jobs done are read from the jobs (find); they are
+        // taken back now and then, to go into the placement cache and free.
         if (state.ahead) {
             state.ahead->setSearchDepth(depth);
-            collectFinished(state);
+            if (++state.placementsSinceCollect >= COLLECT_EVERY) {
+                state.placementsSinceCollect = 0;
+                collectFinished(state);
+            }
         }
         // A primer outlives about as many depths as there are primers (each
         // depth changes one), so fewer primers, fewer depths ahead.
@@ -332,6 +340,24 @@ void PlacementMemo::reserve(size_t size) {
     if (bytes_ + size <= byteBudget_) return;
     entries_.clear();
     bytes_ = 0;
+}
+
+const PlacementMemo::Entry* PlacementMemo::find(int32_t depth, uint64_t primerId) {
+    const auto at = entries_.find(placementKey(depth, primerId));
+    if (at == entries_.end()) return nullptr;
+    Entry& entry = at->second;
+    if (!entry.inFlight) return &entry;
+    const AheadJob* job = entry.job;
+    if (job == nullptr || job->state.load(std::memory_order_acquire) != JobState::Done || job->dropped || job->failure)
+        return nullptr;
+    entry.inFlight = false;
+    entry.job = nullptr;
+    entry.kept = job->verdict == PlacementVerdict::Kept;
+    if (entry.kept) {
+        entry.result = job->result;
+        bytes_ += 2 * static_cast<size_t>(job->result.length);
+    }
+    return &entry;
 }
 
 void PlacementMemo::markInFlight(int32_t depth, uint64_t primerId, AheadJob* job) {

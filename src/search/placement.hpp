@@ -97,11 +97,9 @@ public:
     // marks of pairs in flight with it: such a pair is then evaluated
     // again where the search meets it first).
     explicit PlacementMemo(size_t byteBudget) : byteBudget_(byteBudget) {}
-    // The verdict, or null when none is known (also while in flight).
-    const Entry* find(int32_t depth, uint64_t primerId) const {
-        const auto at = entries_.find(placementKey(depth, primerId));
-        return at == entries_.end() || at->second.inFlight ? nullptr : &at->second;
-    }
+    // The verdict, or null when none is known (also while in flight). The
+    // verdict of a job done is taken in here, before the job comes back.
+    const Entry* find(int32_t depth, uint64_t primerId);
     // Whether the pair has a verdict or is in flight.
     bool contains(int32_t depth, uint64_t primerId) const {
         return entries_.count(placementKey(depth, primerId)) != 0;
@@ -172,6 +170,7 @@ struct SearchState {
     // were handed out in this climb (-1: none yet).
     int32_t placingDepth = 0;
     int32_t aboveLowest = -1;
+    int32_t placementsSinceCollect = 0;
 
     // Internals of the placement step: the caller's thread aligns in
     // `alignment`, the threads of `ahead` in their own areas.
