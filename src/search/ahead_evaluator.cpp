@@ -25,7 +25,7 @@ inline void pause() {
 // The heap's order: the job to start next compares greatest.
 template <typename Waiting>
 bool startsLater(const Waiting& a, const Waiting& b) {
-    return a.distance != b.distance ? a.distance > b.distance : a.order > b.order;
+    return a.rank != b.rank ? a.rank > b.rank : a.order > b.order;
 }
 
 // The lowest key of a depth's alignments.
@@ -65,7 +65,8 @@ AheadEvaluator::~AheadEvaluator() {
 }
 
 bool AheadEvaluator::workWaiting() const {
-    return (itemBody_ != nullptr && nextItem_ < itemCount_) || !waiting_.empty();
+    return (itemBody_ != nullptr && nextItem_ < itemCount_) || !ownDepth_.empty() || !below_.empty() ||
+           !above_.empty();
 }
 
 void AheadEvaluator::forgetKept(int32_t firstDepth, int32_t lastDepth) {
@@ -119,20 +120,20 @@ bool AheadEvaluator::mayAlign(int32_t depth, int32_t slot) const {
 
 void AheadEvaluator::pushWaiting(JobPointer job) {
     job->order = submitted_++;
-    const int32_t distance = job->distance;
     const uint64_t order = job->order;
-    waiting_.push_back({distance, order, std::move(job)});
-    std::push_heap(waiting_.begin(), waiting_.end(), startsLater<Waiting>);
+    std::vector<Waiting>& heap = job->above ? above_ : job->speculative ? below_ : ownDepth_;
+    const int32_t rank = job->above ? -job->depth : job->speculative ? job->depth : 0;
+    heap.push_back({rank, order, std::move(job)});
+    std::push_heap(heap.begin(), heap.end(), startsLater<Waiting>);
     changes_.fetch_add(1, std::memory_order_release);
 }
 
 void AheadEvaluator::finish(JobPointer job) {
     if (job->state.load(std::memory_order_relaxed) != JobState::Claimed)
         job->state.store(JobState::Done, std::memory_order_release);
+    if (job.get() == awaited_) landed_.notify_one();
     finished_.push_back(std::move(job));
     anyFinished_.store(true, std::memory_order_release);
-    ++events_;
-    landed_.notify_one();
 }
 
 void AheadEvaluator::leaveAlignments(const AheadJob& left) {
@@ -158,7 +159,16 @@ void AheadEvaluator::releaseParked(int32_t depth) {
     }
 }
 
-void AheadEvaluator::setSearchDepth(int32_t depth) {
+std::vector<AheadEvaluator::Waiting>* AheadEvaluator::nextWaiting() {
+    if (!ownDepth_.empty()) return &ownDepth_;
+    std::vector<Waiting>* first = climbing_.load(std::memory_order_relaxed) ? &above_ : &below_;
+    std::vector<Waiting>* second = first == &above_ ? &below_ : &above_;
+    if (!first->empty()) return first;
+    return second->empty() ? nullptr : second;
+}
+
+void AheadEvaluator::setSearchDepth(int32_t depth, bool climbing) {
+    climbing_.store(climbing, std::memory_order_relaxed);
     if (searchDepth_.load(std::memory_order_relaxed) == depth) return;
     std::lock_guard<std::mutex> lock(mutex_);
     searchDepth_.store(depth, std::memory_order_relaxed);
@@ -194,9 +204,8 @@ void AheadEvaluator::runJob(JobPointer job, PlacementArea& area, std::unique_loc
         aligning_.insert(at);
         if (!mayAlign(job->depth, job->slot)) {
             job->state.store(JobState::Parked, std::memory_order_relaxed);
+            if (job.get() == awaited_) landed_.notify_one();
             parked_.emplace(at, std::move(job));
-            ++events_;
-            landed_.notify_one();
             return;
         }
         lock.unlock();
@@ -229,10 +238,10 @@ void AheadEvaluator::work(int32_t thread) {
             if (--runningItems_ == 0) itemsDone_.notify_one();
             continue;
         }
-        if (!waiting_.empty()) {
-            std::pop_heap(waiting_.begin(), waiting_.end(), startsLater<Waiting>);
-            JobPointer job = std::move(waiting_.back().job);
-            waiting_.pop_back();
+        if (std::vector<Waiting>* heap = nextWaiting()) {
+            std::pop_heap(heap->begin(), heap->end(), startsLater<Waiting>);
+            JobPointer job = std::move(heap->back().job);
+            heap->pop_back();
             runJob(std::move(job), area, lock);
             continue;
         }
@@ -291,14 +300,12 @@ void AheadEvaluator::takeFinished(std::vector<JobPointer>& finished) {
     anyFinished_.store(false, std::memory_order_relaxed);
 }
 
-uint64_t AheadEvaluator::events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-}
-
-void AheadEvaluator::awaitEvent(uint64_t seen) {
+void AheadEvaluator::awaitJob(const AheadJob& job) {
     std::unique_lock<std::mutex> lock(mutex_);
-    landed_.wait(lock, [&] { return events_ != seen; });
+    // A job leaves Running only under the lock, so the wake cannot be missed.
+    awaited_ = &job;
+    landed_.wait(lock, [&] { return job.state.load(std::memory_order_relaxed) != JobState::Running; });
+    awaited_ = nullptr;
 }
 
 void AheadEvaluator::runItems(int32_t count, const std::function<void(int32_t)>& body) {

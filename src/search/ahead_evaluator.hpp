@@ -43,9 +43,6 @@ struct AheadJob {
     // Made for a depth above the search's, for its way back up: wanted
     // until the search has gone above it.
     bool above = false;
-    // How many depths from the search's the job was made: the nearest
-    // start first, the search's own depth's before all.
-    int32_t distance = 0;
 
     PlacementVerdict verdict = PlacementVerdict::Filtered;
     PrimerProfile result;  // the merged and trimmed primer when kept
@@ -54,13 +51,15 @@ struct AheadJob {
     bool dropped = false;
     bool passedFilter = false;  // only the alignment is left to do
     std::atomic<JobState> state{JobState::Waiting};
-    uint64_t order = 0;  // set by submit: the order of jobs of equal distance
+    uint64_t order = 0;  // set by submit
 };
 
 // One caller (the search's thread) hands out jobs and takes them back; the
-// workers take the waiting job of the least distance first (of equal ones,
-// the one given first), each with its own work area, reading only the job's
-// primer and the store's sequences and parameters. The same workers also run
+// workers take the jobs of the search's own depth first, in the order given,
+// then those of the depths the search heads for, nearest first: below it
+// while it goes down, above it while it climbs back. Each worker has its own
+// work area and reads only the job's primer and the store's sequences and
+// parameters. The same workers also run
 // the items of the caller's own large alignments (runItems), before any job.
 //
 // A worker drops a job of a depth the search has passed, and a speculative
@@ -100,10 +99,10 @@ public:
     // takeFinished later, claimed), false when one does.
     bool claim(AheadJob& job);
 
-    // The depth the search is at: a job of a lower depth that no worker has
-    // taken yet is dropped, and the parked alignments of the depths now near
-    // go on.
-    void setSearchDepth(int32_t depth);
+    // The depth the search is at, and whether it climbs: a job of a lower
+    // depth that no worker has taken yet is dropped, and the parked
+    // alignments of the depths now near go on.
+    void setSearchDepth(int32_t depth, bool climbing);
     // The identity of the primer now in a working slot (0 .. sequenceCount).
     void setSlotPrimer(int32_t slot, uint64_t primerId) {
         slotPrimer_[static_cast<size_t>(slot)].store(primerId, std::memory_order_relaxed);
@@ -115,10 +114,8 @@ public:
     // Takes no lock when none has been done since the last call.
     void takeFinished(std::vector<std::unique_ptr<AheadJob>>& finished);
 
-    // A count of the jobs done or parked.
-    uint64_t events();
-    // Returns once events() differs from `seen`.
-    void awaitEvent(uint64_t seen);
+    // Returns once no worker runs the job (it is done, or parked).
+    void awaitJob(const AheadJob& job);
 
     // Runs body(item) for every item 0 .. count-1 and returns when all are
     // done: the caller runs item 0 and every item no worker has taken by the
@@ -163,24 +160,33 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;       // workers: work or stop
-    std::condition_variable landed_;     // the caller: events_ moved
+    std::condition_variable landed_;     // the caller: the job it awaits is no longer run
     std::condition_variable itemsDone_;  // the caller: the last running item ended
     // Everything below is guarded by mutex_; changes_ is also read without
     // it by workers polling before they sleep, anyFinished_ by the caller.
     std::atomic<uint64_t> changes_{0};
     std::atomic<bool> anyFinished_{false};  // finished_ is not empty
     bool stopping_ = false;
-    // A waiting job with the keys of its place in the heap, so that the
-    // heap's comparisons read no job.
+    // A waiting job with the keys of its place in a heap, so that the
+    // heap's comparisons read no job: the least rank on top, then the
+    // earliest given.
     struct Waiting {
-        int32_t distance;
+        int32_t rank;
         uint64_t order;
         JobPointer job;
     };
-    std::vector<Waiting> waiting_;  // a heap, least distance on top
+    // Heaps of the waiting jobs of the search's own depth (all of rank 0),
+    // of the depths below (rank: the depth) and above it (rank: minus the
+    // depth).
+    std::vector<Waiting> ownDepth_;
+    std::vector<Waiting> below_;
+    std::vector<Waiting> above_;
+    std::atomic<bool> climbing_{false};
+    // Under the lock: the heap to take from next, or null.
+    std::vector<Waiting>* nextWaiting();
     uint64_t submitted_ = 0;
     std::vector<JobPointer> finished_;
-    uint64_t events_ = 0;
+    const AheadJob* awaited_ = nullptr;  // the job the caller waits for
     std::set<AlignmentKey> aligning_;
     std::map<AlignmentKey, JobPointer> parked_;
     const std::function<void(int32_t)>* itemBody_ = nullptr;

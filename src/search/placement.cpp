@@ -96,11 +96,10 @@ bool knownByContents(SearchState& state, int32_t depth, int32_t slot) {
 }
 
 // What a job is for: the search's own depth (neither flag), a row below it
-// (speculative), or a depth above it; and how many depths away.
+// (speculative), or a depth above it.
 struct JobKind {
     bool speculative = false;
     bool above = false;
-    int32_t distance = 0;
 };
 
 // Adds to state.jobs the placement of this depth's sequence into `primer`,
@@ -126,7 +125,6 @@ void addJobFor(SearchState& state, int32_t depth, int32_t slot, const PrimerProf
     job->primer = copy;
     job->speculative = kind.speculative;
     job->above = kind.above;
-    job->distance = kind.distance;
     state.memo.markInFlight(depth, primerId, job.get());
     state.jobs.push_back(std::move(job));
 }
@@ -139,7 +137,7 @@ void addJob(SearchState& state, int32_t depth, int32_t slot, bool speculative) {
         state.primerCopy[at].reset();
         state.copyId[at] = id;
     }
-    const JobKind kind{speculative, false, speculative ? depth - state.placingDepth : 0};
+    const JobKind kind{speculative, false};
     addJobFor(state, depth, slot, state.store.workingProfiles[at], id, hashOfSlot(state, slot), state.primerCopy[at],
               kind);
 }
@@ -228,7 +226,7 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
             const PrimerProfile& primer = at >= 0 ? store.savedProfiles[at] : store.workingProfiles[c];
             const uint64_t id = at >= 0 ? state.savedId[at] : state.primerId[c];
             const uint64_t hash = at >= 0 ? positionsHash(primer) : hashOfSlot(state, c);
-            addJobFor(state, e, c, primer, id, hash, copies[static_cast<size_t>(c)], JobKind{false, true, depth - e});
+            addJobFor(state, e, c, primer, id, hash, copies[static_cast<size_t>(c)], JobKind{false, true});
             const PlacementMemo::Entry* seen = state.memo.find(e, id);
             if (seen != nullptr && seen->kept) break;
         }
@@ -256,16 +254,18 @@ void followChangedPrimer(SearchState& state, int32_t depth) {
 // in flight when this returns.
 void awaitJob(SearchState& state, int32_t depth, uint64_t primerId) {
     for (;;) {
-        const uint64_t seen = state.ahead->events();
         AheadJob* job = state.memo.jobInFlight(depth, primerId);
-        if (job == nullptr) return;
+        if (job == nullptr || state.memo.find(depth, primerId) != nullptr) return;
         if (state.ahead->claim(*job)) {
             state.memo.forget(depth, primerId);
             return;
         }
-        collectFinished(state);
-        if (state.memo.jobInFlight(depth, primerId) == nullptr) return;
-        state.ahead->awaitEvent(seen);
+        if (job->state.load(std::memory_order_acquire) == JobState::Done) {
+            // Dropped or failed: taking it back clears its mark (or throws).
+            collectFinished(state);
+            continue;
+        }
+        state.ahead->awaitJob(*job);
     }
 }
 
@@ -277,8 +277,11 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     if (memo) {
         // The verdicts of jobs done are read from the jobs (find); they are
         // taken back now and then, to go into the placement cache and free.
+        const bool climbing = depth < state.placingDepth || (depth == state.placingDepth && state.aboveLowest != -1);
+        if (!climbing) state.aboveLowest = -1;
+        state.placingDepth = depth;
         if (state.ahead) {
-            state.ahead->setSearchDepth(depth);
+            state.ahead->setSearchDepth(depth, climbing);
             if (++state.placementsSinceCollect >= COLLECT_EVERY) {
                 state.placementsSinceCollect = 0;
                 collectFinished(state);
@@ -287,9 +290,6 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
         // A primer outlives about as many depths as there are primers (each
         // depth changes one), so fewer primers, fewer depths ahead.
         const bool ahead = state.threads > 1 && state.primerCount[depth] >= state.aheadMinimumPrimers;
-        const bool climbing = depth < state.placingDepth || (depth == state.placingDepth && state.aboveLowest != -1);
-        if (!climbing) state.aboveLowest = -1;
-        state.placingDepth = depth;
         if (ahead && climbing) extendRowsAbove(state, depth, state.aheadDepths);
         else if (ahead) extendRowsAhead(state, depth, std::min(state.aheadDepths, state.primerCount[depth] / 4));
         const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
