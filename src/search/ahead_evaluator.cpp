@@ -28,6 +28,9 @@ bool startsLater(const Waiting& a, const Waiting& b) {
     return a.rank != b.rank ? a.rank > b.rank : a.order > b.order;
 }
 
+// Whether the job's alignment waits its turn among its depth's (AheadEvaluator).
+bool chained(const AheadJob& job) { return job.speculative; }
+
 // The lowest key of a depth's alignments.
 std::tuple<int32_t, int32_t, uint64_t> firstOf(int32_t depth) { return {depth, std::numeric_limits<int32_t>::min(), 0}; }
 
@@ -76,11 +79,11 @@ void AheadEvaluator::forgetKept(int32_t firstDepth, int32_t lastDepth) {
 
 bool AheadEvaluator::wanted(const AheadJob& job) const {
     const int32_t search = searchDepth_.load(std::memory_order_relaxed);
-    if (job.above) return job.depth <= search;
+    const bool beforeKept = job.slot <= keptSlot_[static_cast<size_t>(job.depth)].load(std::memory_order_relaxed);
+    if (job.above) return job.depth <= search && beforeKept;
     if (job.depth < search) return false;
     if (!job.speculative) return true;
-    return slotPrimer_[static_cast<size_t>(job.slot)].load(std::memory_order_relaxed) == job.primerId &&
-           job.slot <= keptSlot_[static_cast<size_t>(job.depth)].load(std::memory_order_relaxed);
+    return slotPrimer_[static_cast<size_t>(job.slot)].load(std::memory_order_relaxed) == job.primerId && beforeKept;
 }
 
 void AheadEvaluator::filter(AheadJob& job, PlacementArea& area) const {
@@ -173,8 +176,11 @@ void AheadEvaluator::setSearchDepth(int32_t depth, bool climbing) {
     std::lock_guard<std::mutex> lock(mutex_);
     searchDepth_.store(depth, std::memory_order_relaxed);
     // Parked jobs the search has passed are dropped; those now near go on.
-    while (!parked_.empty() && std::get<0>(parked_.begin()->first) < depth)
-        releaseParked(std::get<0>(parked_.begin()->first));
+    for (auto next = parked_.begin(); next != parked_.end() && std::get<0>(next->first) < depth;) {
+        const int32_t parkedDepth = std::get<0>(next->first);
+        releaseParked(parkedDepth);
+        next = parked_.lower_bound(firstOf(parkedDepth + 1));
+    }
     for (int32_t d = depth; d <= depth + NEAR_DEPTHS; ++d) releaseParked(d);
 }
 
@@ -184,7 +190,7 @@ void AheadEvaluator::runJob(JobPointer job, PlacementArea& area, std::unique_loc
     JobState expected = JobState::Waiting;
     if (!job->state.compare_exchange_strong(expected, JobState::Running, std::memory_order_acq_rel)) {
         // Claimed by the caller.
-        if (job->speculative && released) leaveAlignments(*job);
+        if (chained(*job) && released) leaveAlignments(*job);
         finish(std::move(job));
         return;
     }
@@ -198,7 +204,7 @@ void AheadEvaluator::runJob(JobPointer job, PlacementArea& area, std::unique_loc
     } else {
         aligning = true;
     }
-    if (aligning && job->speculative) {
+    if (aligning && chained(*job)) {
         lock.lock();
         const AlignmentKey at{job->depth, job->slot, job->primerId};
         aligning_.insert(at);
@@ -212,7 +218,7 @@ void AheadEvaluator::runJob(JobPointer job, PlacementArea& area, std::unique_loc
     }
     if (aligning) align(*job, area);
     lock.lock();
-    if (job->speculative && (aligning || released)) leaveAlignments(*job);
+    if (chained(*job) && (aligning || released)) leaveAlignments(*job);
     finish(std::move(job));
 }
 

@@ -68,11 +68,13 @@ struct AheadJob {
 // kept). Dropping only spares work: the search meets a dropped pair as one
 // not evaluated. For the same reason a speculative job whose filter passes
 // is aligned only once the search is near its depth (NEAR_DEPTHS), when the
-// primers before it have mostly stopped changing, and below the depth next
-// to the search's, one slot after another: it is parked while one of a lower
-// slot of its depth is aligned, and dropped if that one is kept (on related
-// data a sequence passes the filter of every primer of its family, and all
-// but the first kept would be aligned in vain).
+// primers before it have mostly stopped changing; and the alignments of a
+// depth below the one next to the search's, or above the search's, run one
+// slot after another: a job is parked while one of a lower slot of its depth
+// is aligned, and dropped if that one is kept (on related data a sequence
+// passes the filter of every primer of its family, and all but the first
+// kept would be aligned in vain). A job for a depth above is also dropped
+// past a slot found kept.
 class AheadEvaluator {
 public:
     // Starts threads - 1 workers, or as many as the system lets it start

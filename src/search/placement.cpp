@@ -213,6 +213,7 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
     const int32_t lowest = std::max(depth - depthsAhead, 0);
     if (top < lowest || top - depth + depthsAhead < std::max(depthsAhead / 4, 1) || !startJobs(state)) return;
     ProfileStore& store = state.store;
+    state.ahead->forgetKept(lowest, top);
     std::vector<int32_t> changedAt(static_cast<size_t>(state.primerCount[depth]), -1);
     std::vector<std::shared_ptr<const PrimerProfile>> copies(changedAt.size());
     for (int32_t e = depth - 1; e >= lowest; --e) {
