@@ -49,6 +49,19 @@ bool startJobs(SearchState& state) {
     return state.threads > 1;
 }
 
+// Hands state.jobs to the other threads, started with the first job (a run
+// that makes none starts none); where the system refuses them, the jobs'
+// marks are cleared and the search evaluates alone.
+void submitJobs(SearchState& state) {
+    if (state.jobs.empty()) return;
+    if (!startJobs(state)) {
+        for (const std::unique_ptr<AheadJob>& job : state.jobs) state.memo.forget(job->depth, job->primerId);
+        state.jobs.clear();
+        return;
+    }
+    state.ahead->submit(state.jobs);
+}
+
 // The other threads run the bands of the large alignments the caller's
 // thread does itself, before any job evaluated ahead.
 void lendThreadsToAlignment(SearchState& state) {
@@ -151,10 +164,9 @@ bool knownKept(SearchState& state, int32_t depth, int32_t slot) {
 // candidates first+1 .. primerCount-1 up to one the memo knows it keeps (the
 // search takes the first kept; the caller evaluates `first` itself).
 void handOutCandidates(SearchState& state, int32_t depth, int32_t first) {
-    if (!startJobs(state)) return;
     for (int32_t c = first + 1; c < state.primerCount[depth] && !knownKept(state, depth, c); ++c)
         addJob(state, depth, c, false);
-    state.ahead->submit(state.jobs);
+    submitJobs(state);
 }
 
 // Hands to the other threads, row by row, the placements of the next
@@ -175,7 +187,7 @@ void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
         state.aheadOpenId.assign(state.primerId.begin(), state.primerId.begin() + n);
     }
     const int32_t last = std::min(depth + depthsAhead, state.store.sequenceCount - 1);
-    if (last - state.aheadHorizon < std::max(depthsAhead / 4, 1) || !startJobs(state)) return;
+    if (last - state.aheadHorizon < std::max(depthsAhead / 4, 1)) return;
     // A primer whose identity changed since the rows began is open again.
     state.aheadOpen.resize(static_cast<size_t>(n), 1);
     state.aheadOpenId.resize(static_cast<size_t>(n), 0);
@@ -186,7 +198,7 @@ void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
     }
     for (int32_t j = 0; j < n; ++j)
         if (knownKept(state, depth, j)) state.aheadOpen[j] = 0;
-    state.ahead->forgetKept(state.aheadHorizon + 1, last);
+    if (state.ahead) state.ahead->forgetKept(state.aheadHorizon + 1, last);
     for (int32_t r = state.aheadHorizon + 1; r <= last; ++r) {
         // The search takes the first primer of the row it keeps.
         for (int32_t j = 0; j < n; ++j) {
@@ -198,7 +210,7 @@ void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
         }
     }
     state.aheadHorizon = last;
-    state.ahead->submit(state.jobs);
+    submitJobs(state);
 }
 
 // While the search climbs back up, the depths above it will each try the
@@ -211,9 +223,9 @@ void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
 void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
     const int32_t top = state.aboveLowest == -1 ? depth - 1 : state.aboveLowest - 1;
     const int32_t lowest = std::max(depth - depthsAhead, 0);
-    if (top < lowest || top - depth + depthsAhead < std::max(depthsAhead / 4, 1) || !startJobs(state)) return;
+    if (top < lowest || top - depth + depthsAhead < std::max(depthsAhead / 4, 1)) return;
     ProfileStore& store = state.store;
-    state.ahead->forgetKept(lowest, top);
+    if (state.ahead) state.ahead->forgetKept(lowest, top);
     std::vector<int32_t> changedAt(static_cast<size_t>(state.primerCount[depth]), -1);
     std::vector<std::shared_ptr<const PrimerProfile>> copies(changedAt.size());
     for (int32_t e = depth - 1; e >= lowest; --e) {
@@ -233,7 +245,7 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
         }
     }
     state.aboveLowest = lowest;
-    state.ahead->submit(state.jobs);
+    submitJobs(state);
 }
 
 // The search goes down to this depth with the primer of the depth above
@@ -247,7 +259,7 @@ void followChangedPrimer(SearchState& state, int32_t depth) {
         addJob(state, r, slot, true);
         if (knownKept(state, r, slot)) break;
     }
-    state.ahead->submit(state.jobs);
+    submitJobs(state);
 }
 
 // Waits for the verdict of a job handed out, unless it has not started:

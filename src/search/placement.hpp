@@ -149,11 +149,13 @@ struct SearchState {
     // many refusals in one visit of the depth (on related data the first
     // candidate is mostly kept); jobs are only made of pairs of at least this
     // many matrix cells: below that the filter refuses a placement in a few
-    // microseconds, about what making and taking back a job costs. Nor
+    // microseconds, less than making, handing out and taking back a job
+    // costs (with 20,000, rnpB's pairs of about 100,000 cells ran slower on
+    // 15 threads than on 1, the threads contending for the jobs). Nor
     // before a depth has this many primers: with few, a sequence soon meets
     // one that takes it, and the threads are better lent to its alignment.
     int32_t aheadAfterRefusals = 2;
-    int64_t aheadMinimumCells = 20000;
+    int64_t aheadMinimumCells = 250000;
     int32_t aheadMinimumPrimers = 8;
     // How many depths below the current one the search looks ahead.
     int32_t aheadDepths = 24;
