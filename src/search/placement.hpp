@@ -157,8 +157,9 @@ struct SearchState {
     int32_t aheadAfterRefusals = 2;
     int64_t aheadMinimumCells = 250000;
     int32_t aheadMinimumPrimers = 8;
-    // How many depths below the current one the search looks ahead.
-    int32_t aheadDepths = 24;
+    // How many depths below (or, climbing, above) the current one the search
+    // looks ahead (on the family benchmarks 16 beat 8, 12, 24 and 40).
+    int32_t aheadDepths = 16;
     // The rows ahead handed out: depths aheadFrom+1 .. aheadHorizon, made
     // while the search went down from aheadFrom; aheadOpen[j] says whether
     // the primer of identity aheadOpenId[j] in slot j was left open by the
