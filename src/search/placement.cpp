@@ -116,14 +116,15 @@ struct JobKind {
 };
 
 // Adds to state.jobs the placement of this depth's sequence into `primer`,
-// of identity primerId and in `slot`, unless its verdict is known, on its
-// way, or cheap. `copy` holds the primer's copy for its jobs, made on first
-// use.
+// of identity primerId and in `slot`, unless it is cheap, or its verdict is
+// known or on its way. hashOf() gives positionsHash(primer), asked only when
+// needed; `copy` holds the primer's copy for its jobs, made on first use.
+template <typename HashOf>
 void addJobFor(SearchState& state, int32_t depth, int32_t slot, const PrimerProfile& primer, uint64_t primerId,
-               uint64_t primerHash, std::shared_ptr<const PrimerProfile>& copy, JobKind kind) {
-    if (state.memo.contains(depth, primerId)) return;
+               HashOf hashOf, std::shared_ptr<const PrimerProfile>& copy, JobKind kind) {
     if (int64_t{state.store.sequenceProfiles[depth].length} * primer.length < state.aheadMinimumCells) return;
-    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], primer, primerHash);
+    if (state.memo.contains(depth, primerId)) return;
+    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], primer, hashOf());
     if (seen != nullptr) {
         PrimerProfile result;
         if (seen->kept) result = seen->result;
@@ -151,8 +152,9 @@ void addJob(SearchState& state, int32_t depth, int32_t slot, bool speculative) {
         state.copyId[at] = id;
     }
     const JobKind kind{speculative, false};
-    addJobFor(state, depth, slot, state.store.workingProfiles[at], id, hashOfSlot(state, slot), state.primerCopy[at],
-              kind);
+    addJobFor(
+        state, depth, slot, state.store.workingProfiles[at], id, [&] { return hashOfSlot(state, slot); },
+        state.primerCopy[at], kind);
 }
 
 bool knownKept(SearchState& state, int32_t depth, int32_t slot) {
@@ -238,7 +240,7 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
             const int32_t at = changedAt[static_cast<size_t>(c)];
             const PrimerProfile& primer = at >= 0 ? store.savedProfiles[at] : store.workingProfiles[c];
             const uint64_t id = at >= 0 ? state.savedId[at] : state.primerId[c];
-            const uint64_t hash = at >= 0 ? positionsHash(primer) : hashOfSlot(state, c);
+            const auto hash = [&] { return at >= 0 ? positionsHash(primer) : hashOfSlot(state, c); };
             addJobFor(state, e, c, primer, id, hash, copies[static_cast<size_t>(c)], JobKind{false, true});
             const PlacementMemo::Entry* seen = state.memo.find(e, id);
             if (seen != nullptr && seen->kept) break;
@@ -301,8 +303,10 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
             }
         }
         // A primer outlives about as many depths as there are primers (each
-        // depth changes one), so fewer primers, fewer depths ahead.
-        const bool ahead = state.threads > 1 && state.primerCount[depth] >= state.aheadMinimumPrimers;
+        // depth changes one), so fewer primers, fewer depths ahead. Where the
+        // pair at hand is too small for a job, no row is made at all.
+        const bool ahead = state.threads > 1 && state.primerCount[depth] >= state.aheadMinimumPrimers &&
+                           cellsOf(state, depth, c) >= state.aheadMinimumCells;
         if (ahead && climbing) extendRowsAbove(state, depth, state.aheadDepths);
         else if (ahead) extendRowsAhead(state, depth, std::min(state.aheadDepths, state.primerCount[depth] / 4));
         const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[c]);
@@ -391,19 +395,13 @@ void PlacementMemo::forget(int32_t depth, uint64_t primerId) {
 
 void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result) {
     const size_t positions = kept ? 2 * static_cast<size_t>(result.length) : 0;
-    auto at = entries_.find(placementKey(depth, primerId));
-    if (at == entries_.end()) {
-        reserve(MEMO_NODE_BYTES + positions);
-        at = entries_.try_emplace(placementKey(depth, primerId)).first;
-        bytes_ += MEMO_NODE_BYTES;
-    } else if (!at->second.inFlight) {
-        return;
-    } else if (bytes_ + positions > byteBudget_) {
+    if (bytes_ + MEMO_NODE_BYTES + positions > byteBudget_) {
         entries_.clear();
         bytes_ = 0;
-        at = entries_.try_emplace(placementKey(depth, primerId)).first;
-        bytes_ += MEMO_NODE_BYTES;
     }
+    const auto [at, added] = entries_.try_emplace(placementKey(depth, primerId));
+    if (added) bytes_ += MEMO_NODE_BYTES;
+    else if (!at->second.inFlight) return;
     at->second.inFlight = false;
     at->second.job = nullptr;
     at->second.kept = kept;
