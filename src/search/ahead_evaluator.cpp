@@ -2,25 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
-#include <system_error>
 
-#include "profile/cpu_features.hpp"
+#include "search/worker_threads.hpp"
 
 namespace vorne {
 
 namespace {
-
-// About a millisecond of polling before a worker sleeps: the search hands
-// out work again within that time while it is busy, and a sleeping worker
-// takes tens of microseconds to wake.
-constexpr int SPINS_BEFORE_SLEEP = 20000;
-
-inline void pause() {
-#if VORNE_X86_PATHS
-    __builtin_ia32_pause();
-#endif
-}
 
 // The heap's order: the job to start next compares greatest.
 template <typename Waiting>
@@ -46,15 +33,7 @@ AheadEvaluator::AheadEvaluator(int32_t threads, const ProfileStore& store, Align
         keptSlot_[i].store(std::numeric_limits<int32_t>::max(), std::memory_order_relaxed);
     }
     for (int32_t t = 1; t < threads; ++t) areas_.push_back(std::make_unique<PlacementArea>());
-    for (int32_t t = 1; t < threads; ++t) {
-        try {
-            workers_.emplace_back([this, t] { work(t); });
-        } catch (const std::system_error&) {
-            break;  // a process or memory limit: go on with the threads there are
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
+    startWorkers(workers_, threads, [this](int32_t thread) { work(thread); });
 }
 
 AheadEvaluator::~AheadEvaluator() {
@@ -258,7 +237,7 @@ void AheadEvaluator::work(int32_t thread) {
             // Mostly yielding: with more threads than cores, a polling worker
             // would take the time of one that has work.
             if (spins % 64 == 0) std::this_thread::yield();
-            else pause();
+            else pauseWhilePolling();
         }
         lock.lock();
         wake_.wait(lock, [&] { return stopping_ || workWaiting(); });

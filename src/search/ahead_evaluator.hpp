@@ -62,19 +62,20 @@ struct AheadJob {
 // parameters. The same workers also run
 // the items of the caller's own large alignments (runItems), before any job.
 //
-// A worker drops a job of a depth the search has passed, and a speculative
-// job whose slot the caller has since given another primer, or which lies
-// past a slot a job of its depth found kept (the search takes the first
-// kept). Dropping only spares work: the search meets a dropped pair as one
-// not evaluated. For the same reason a speculative job whose filter passes
-// is aligned only once the search is near its depth (NEAR_DEPTHS), when the
-// primers before it have mostly stopped changing; and the alignments of a
-// depth below the one next to the search's, or above the search's, run one
-// slot after another: a job is parked while one of a lower slot of its depth
-// is aligned, and dropped if that one is kept (on related data a sequence
-// passes the filter of every primer of its family, and all but the first
-// kept would be aligned in vain). A job for a depth above is also dropped
-// past a slot found kept.
+// A worker drops a job of a depth the search has passed (for a depth above,
+// one the search has climbed past), a speculative job whose slot the caller
+// has since given another primer, and a speculative job or one for a depth
+// above that lies past a slot a job of its depth found kept (the search
+// takes the first kept). Dropping only spares work: the search meets a
+// dropped pair as one not evaluated. For the same reason a speculative job
+// whose filter passes is aligned only once the search is near its depth
+// (NEAR_DEPTHS), when the primers before it have mostly stopped changing,
+// and below the depth next to the search's, one slot after another: it is
+// parked while one of a lower slot of its depth is aligned, and dropped if
+// that one is kept (on related data a sequence passes the filter of every
+// primer of its family, and all but the first kept would be aligned in
+// vain). The alignments of the climb run side by side: the search needs them
+// one after another within microseconds.
 class AheadEvaluator {
 public:
     // Starts threads - 1 workers, or as many as the system lets it start

@@ -1,24 +1,12 @@
 #include "search/worker_pool.hpp"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
 
-#include "profile/cpu_features.hpp"
+#include "search/worker_threads.hpp"
 
 namespace vorne {
 
 namespace {
-
-// About a millisecond of polling: long enough to bridge the gap between the
-// batches of one depth, short enough that an idle pool soon sleeps.
-constexpr int SPINS_BEFORE_SLEEP = 20000;
-
-inline void pause() {
-#if VORNE_X86_PATHS
-    __builtin_ia32_pause();
-#endif
-}
 
 // The claim word: the batch number in bits 32..63, the batch's item count in
 // bits 16..31, the next item to hand out in bits 0..15.
@@ -32,15 +20,7 @@ inline int32_t itemOf(uint64_t claim) { return static_cast<int32_t>(claim & FIEL
 }  // namespace
 
 WorkerPool::WorkerPool(int32_t threads) {
-    for (int32_t t = 1; t < threads; ++t) {
-        try {
-            workers_.emplace_back([this, t] { work(t); });
-        } catch (const std::system_error&) {
-            break;  // a process or memory limit: go on with the threads there are
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
+    startWorkers(workers_, threads, [this](int32_t thread) { work(thread); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -78,7 +58,7 @@ void WorkerPool::work(int32_t thread) {
                 // Mostly yielding: with more threads than cores, a spinning
                 // worker would take the time of the one that has work.
                 if (spins % 64 == 0) std::this_thread::yield();
-                else pause();
+                else pauseWhilePolling();
                 continue;
             }
             std::unique_lock<std::mutex> lock(mutex_);
