@@ -138,12 +138,12 @@ struct SearchState {
     std::vector<int32_t> primerCount;
 
     AlignmentEngine engine = AlignmentEngine::Fast;
-    // More than 1: placements are evaluated ahead on the other threads, in
-    // batches of the current depth's next candidates together with the
-    // placements of the next depths' sequences into the primers that the
-    // depths in between are not known to change; their verdicts go into the
-    // memo as they come, and the search takes them from there in candidate
-    // order.
+    // More than 1: placements are evaluated ahead on the other threads as
+    // jobs (AheadEvaluator): the current depth's next candidates, the next
+    // depths' sequences into the primers that the depths in between are not
+    // known to change, and while the search climbs back, the depths above
+    // into the primers they had; the search reads the verdicts from the memo
+    // in candidate order.
     int32_t threads = 1;
     // The current depth's other candidates go to the threads only after this
     // many refusals in one visit of the depth (on related data the first
