@@ -87,6 +87,7 @@ void collectFinished(SearchState& state) {
     finished.clear();
 }
 
+// The positions hash of the primer in `slot`, computed once an identity.
 uint64_t hashOfSlot(SearchState& state, int32_t slot) {
     const size_t at = static_cast<size_t>(slot);
     if (state.hashId[at] != state.primerId[at]) {

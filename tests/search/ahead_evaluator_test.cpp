@@ -136,12 +136,15 @@ TEST_F(AheadEvaluatorTest, JobsTheSearchHasPassedOrNoLongerWantsAreDroppedUneval
 
 TEST_F(AheadEvaluatorTest, AJobClaimedBeforeAWorkerTakesItComesBackUnevaluated) {
     AheadEvaluator ahead(2, store, AlignmentEngine::Fast);
-    // The worker is held in a long item of the caller's, so the jobs wait.
+    // The worker is held in a long item of the caller's, so the jobs wait:
+    // item 0 returns only once both have started, so the worker has item 1.
     std::atomic<bool> release{false};
     std::atomic<int32_t> started{0};
     std::thread caller([&] {
         ahead.runItems(2, [&](int32_t item) {
             ++started;
+            if (item == 0)
+                while (started.load() < 2) std::this_thread::yield();
             if (item == 1)
                 while (!release.load()) std::this_thread::yield();
         });
@@ -180,13 +183,23 @@ TEST_F(AheadEvaluatorTest, SpeculativeAlignmentsWaitUntilTheSearchComesNear) {
     for (int32_t slot = 0; slot < store.sequenceCount; ++slot) ahead.setSlotPrimer(slot, slot + 1);
     ahead.setSearchDepth(0, false);
     std::vector<std::unique_ptr<AheadJob>> jobs;
+    std::vector<const AheadJob*> given;
     for (int32_t slot = 0; slot < 3; ++slot) {
         jobs.push_back(jobFor(far, slot));
         jobs.back()->speculative = true;
+        given.push_back(jobs.back().get());
     }
     ahead.submit(jobs);
-    // Each passes its filter within microseconds, then waits parked.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Each passes its filter, then waits parked (the jobs live until taken
+    // back, and none is taken back while parked).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto allParked = [&] {
+        for (const AheadJob* job : given)
+            if (job->state.load() != JobState::Parked) return false;
+        return true;
+    };
+    while (!allParked() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(allParked());
     std::vector<std::unique_ptr<AheadJob>> done;
     ahead.takeFinished(done);
     EXPECT_TRUE(done.empty());
