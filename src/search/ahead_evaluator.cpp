@@ -19,7 +19,9 @@ bool startsLater(const Waiting& a, const Waiting& b) {
 bool chained(const AheadJob& job) { return job.speculative; }
 
 // The lowest key of a depth's alignments.
-std::tuple<int32_t, int32_t, uint64_t> firstOf(int32_t depth) { return {depth, std::numeric_limits<int32_t>::min(), 0}; }
+std::tuple<int32_t, int32_t, uint64_t> firstOf(int32_t depth) {
+    return {depth, std::numeric_limits<int32_t>::min(), 0};
+}
 
 }  // namespace
 
@@ -101,8 +103,7 @@ bool AheadEvaluator::mayAlign(int32_t depth, int32_t slot) const {
 }
 
 void AheadEvaluator::pushWaiting(JobPointer job) {
-    job->order = submitted_++;
-    const uint64_t order = job->order;
+    const uint64_t order = submitted_++;
     std::vector<Waiting>& heap = job->above ? above_ : job->speculative ? below_ : ownDepth_;
     const int32_t rank = job->above ? -job->depth : job->speculative ? job->depth : 0;
     heap.push_back({rank, order, std::move(job)});

@@ -51,7 +51,6 @@ struct AheadJob {
     bool dropped = false;
     bool passedFilter = false;  // only the alignment is left to do
     std::atomic<JobState> state{JobState::Waiting};
-    uint64_t order = 0;  // set by submit
 };
 
 // One caller (the search's thread) hands out jobs and takes them back; the

@@ -22,6 +22,9 @@ void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
 // Placements between two takings back of the jobs done.
 constexpr int32_t COLLECT_EVERY = 32;
 
+// A node of the memo's map holds its key, the entry and about two pointers.
+constexpr size_t MEMO_NODE_BYTES = sizeof(PlacementMemo::Entry) + 32;
+
 int64_t cellsOf(const SearchState& state, int32_t depth, int32_t slot) {
     return int64_t{state.store.sequenceProfiles[depth].length} * state.store.workingProfiles[slot].length;
 }
@@ -97,16 +100,23 @@ uint64_t hashOfSlot(SearchState& state, int32_t slot) {
     return state.primerHash[at];
 }
 
-// A pair the memo lacks is looked up by contents; a hit goes into the memo.
-// False when the pair has to be evaluated.
-bool knownByContents(SearchState& state, int32_t depth, int32_t slot) {
-    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], state.store.workingProfiles[slot],
-                                                         hashOfSlot(state, slot));
+// A pair the memo lacks is looked up by contents (`primer`, of identity
+// primerId and positions hash primerHash); a hit goes into the memo. False
+// when the pair has to be evaluated.
+bool takenFromCache(SearchState& state, int32_t depth, const PrimerProfile& primer, uint64_t primerId,
+                    uint64_t primerHash) {
+    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], primer, primerHash);
     if (seen == nullptr) return false;
     PrimerProfile result;
     if (seen->kept) result = seen->result;
-    state.memo.insert(depth, state.primerId[slot], seen->kept, std::move(result));
+    state.memo.insert(depth, primerId, seen->kept, std::move(result));
     return true;
+}
+
+// The same for the primer now in `slot`.
+bool knownByContents(SearchState& state, int32_t depth, int32_t slot) {
+    return takenFromCache(state, depth, state.store.workingProfiles[slot], state.primerId[slot],
+                          hashOfSlot(state, slot));
 }
 
 // What a job is for: the search's own depth (neither flag), a row below it
@@ -124,14 +134,7 @@ template <typename HashOf>
 void addJobFor(SearchState& state, int32_t depth, int32_t slot, const PrimerProfile& primer, uint64_t primerId,
                HashOf hashOf, std::shared_ptr<const PrimerProfile>& copy, JobKind kind) {
     if (int64_t{state.store.sequenceProfiles[depth].length} * primer.length < state.aheadMinimumCells) return;
-    if (state.memo.contains(depth, primerId)) return;
-    const PlacementCache::Entry* seen = state.cache.find(state.sequenceClass[depth], primer, hashOf());
-    if (seen != nullptr) {
-        PrimerProfile result;
-        if (seen->kept) result = seen->result;
-        state.memo.insert(depth, primerId, seen->kept, std::move(result));
-        return;
-    }
+    if (state.memo.contains(depth, primerId) || takenFromCache(state, depth, primer, primerId, hashOf())) return;
     if (!copy) copy = std::make_shared<const PrimerProfile>(primer);
     auto job = std::make_unique<AheadJob>();
     job->depth = depth;
@@ -158,9 +161,13 @@ void addJob(SearchState& state, int32_t depth, int32_t slot, bool speculative) {
         state.primerCopy[at], kind);
 }
 
-bool knownKept(SearchState& state, int32_t depth, int32_t slot) {
-    const PlacementMemo::Entry* seen = state.memo.find(depth, state.primerId[slot]);
+bool knownKeptId(SearchState& state, int32_t depth, uint64_t primerId) {
+    const PlacementMemo::Entry* seen = state.memo.find(depth, primerId);
     return seen != nullptr && seen->kept;
+}
+
+bool knownKept(SearchState& state, int32_t depth, int32_t slot) {
+    return knownKeptId(state, depth, state.primerId[slot]);
 }
 
 // Hands to the other threads the placements of this depth's sequence into
@@ -243,8 +250,7 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
             const uint64_t id = at >= 0 ? state.savedId[at] : state.primerId[c];
             const auto hash = [&] { return at >= 0 ? positionsHash(primer) : hashOfSlot(state, c); };
             addJobFor(state, e, c, primer, id, hash, copies[static_cast<size_t>(c)], JobKind{false, true});
-            const PlacementMemo::Entry* seen = state.memo.find(e, id);
-            if (seen != nullptr && seen->kept) break;
+            if (knownKeptId(state, e, id)) break;
         }
     }
     state.aboveLowest = lowest;
@@ -318,8 +324,7 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
         // The other candidates of this depth go out once this visit of the
         // depth has seen a few refusals: on related data an early candidate
         // is mostly kept, and evaluating past it would be work in vain.
-        if (seen == nullptr && ahead && state.refusals[depth] >= state.aheadAfterRefusals &&
-            cellsOf(state, depth, c) >= state.aheadMinimumCells)
+        if (seen == nullptr && ahead && state.refusals[depth] >= state.aheadAfterRefusals)
             handOutCandidates(state, depth, c);
         if (seen == nullptr && knownByContents(state, depth, c)) seen = state.memo.find(depth, state.primerId[c]);
         if (seen != nullptr) {
@@ -344,13 +349,6 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     }
     return &state.placed;
 }
-
-}  // namespace
-
-namespace {
-
-// A node of the map holds its key, the entry and about two pointers.
-constexpr size_t MEMO_NODE_BYTES = sizeof(PlacementMemo::Entry) + 32;
 
 }  // namespace
 
@@ -396,10 +394,7 @@ void PlacementMemo::forget(int32_t depth, uint64_t primerId) {
 
 void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result) {
     const size_t positions = kept ? 2 * static_cast<size_t>(result.length) : 0;
-    if (bytes_ + MEMO_NODE_BYTES + positions > byteBudget_) {
-        entries_.clear();
-        bytes_ = 0;
-    }
+    reserve(MEMO_NODE_BYTES + positions);
     const auto [at, added] = entries_.try_emplace(placementKey(depth, primerId));
     if (added) bytes_ += MEMO_NODE_BYTES;
     else if (!at->second.inFlight) return;
