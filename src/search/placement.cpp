@@ -352,33 +352,62 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
 
 }  // namespace
 
+namespace {
+
+// What find() answers for a refusal: the memo keeps only its key.
+const PlacementMemo::Entry REFUSED_ENTRY{};
+
+}  // namespace
+
+PlacementMemo::PlacementMemo(size_t byteBudget, size_t refusalSlots)
+    : byteBudget_(byteBudget), refusals_{KeySet(refusalSlots), KeySet(refusalSlots)} {}
+
 void PlacementMemo::reserve(size_t size) {
     if (bytes_ + size <= byteBudget_) return;
     entries_.clear();
     bytes_ = 0;
 }
 
+void PlacementMemo::addRefusal(uint64_t key) {
+    if (refusals_[newerRefusals_].insert(key)) return;
+    newerRefusals_ = 1 - newerRefusals_;
+    refusals_[newerRefusals_].clear();
+    refusals_[newerRefusals_].insert(key);
+}
+
+bool PlacementMemo::contains(int32_t depth, uint64_t primerId) const {
+    const uint64_t key = placementKey(depth, primerId);
+    return entries_.count(key) != 0 || refused(key);
+}
+
 const PlacementMemo::Entry* PlacementMemo::find(int32_t depth, uint64_t primerId) {
-    const auto at = entries_.find(placementKey(depth, primerId));
-    if (at == entries_.end()) return nullptr;
+    const uint64_t key = placementKey(depth, primerId);
+    const auto at = entries_.find(key);
+    if (at == entries_.end()) return refused(key) ? &REFUSED_ENTRY : nullptr;
     Entry& entry = at->second;
     if (!entry.inFlight) return &entry;
     const AheadJob* job = entry.job;
     if (job == nullptr || job->state.load(std::memory_order_acquire) != JobState::Done || job->dropped || job->failure)
         return nullptr;
+    if (job->verdict != PlacementVerdict::Kept) {
+        entries_.erase(at);
+        bytes_ -= MEMO_NODE_BYTES;
+        addRefusal(key);
+        return &REFUSED_ENTRY;
+    }
     entry.inFlight = false;
     entry.job = nullptr;
-    entry.kept = job->verdict == PlacementVerdict::Kept;
-    if (entry.kept) {
-        entry.result = job->result;
-        bytes_ += 2 * static_cast<size_t>(job->result.length);
-    }
+    entry.kept = true;
+    entry.result = job->result;
+    bytes_ += 2 * static_cast<size_t>(job->result.length);
     return &entry;
 }
 
 void PlacementMemo::markInFlight(int32_t depth, uint64_t primerId, AheadJob* job) {
+    const uint64_t key = placementKey(depth, primerId);
+    if (refused(key)) return;
     reserve(MEMO_NODE_BYTES);
-    const auto [at, added] = entries_.try_emplace(placementKey(depth, primerId));
+    const auto [at, added] = entries_.try_emplace(key);
     if (!added) return;
     at->second.inFlight = true;
     at->second.job = job;
@@ -393,15 +422,26 @@ void PlacementMemo::forget(int32_t depth, uint64_t primerId) {
 }
 
 void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result) {
-    const size_t positions = kept ? 2 * static_cast<size_t>(result.length) : 0;
+    const uint64_t key = placementKey(depth, primerId);
+    if (refused(key)) return;
+    const auto known = entries_.find(key);
+    if (known != entries_.end() && !known->second.inFlight) return;
+    if (!kept) {
+        if (known != entries_.end()) {
+            entries_.erase(known);
+            bytes_ -= MEMO_NODE_BYTES;
+        }
+        addRefusal(key);
+        return;
+    }
+    const size_t positions = 2 * static_cast<size_t>(result.length);
     reserve(MEMO_NODE_BYTES + positions);
-    const auto [at, added] = entries_.try_emplace(placementKey(depth, primerId));
+    const auto [at, added] = entries_.try_emplace(key);
     if (added) bytes_ += MEMO_NODE_BYTES;
-    else if (!at->second.inFlight) return;
     at->second.inFlight = false;
     at->second.job = nullptr;
-    at->second.kept = kept;
-    if (kept) at->second.result = std::move(result);
+    at->second.kept = true;
+    at->second.result = std::move(result);
     bytes_ += positions;
 }
 

@@ -10,6 +10,7 @@
 #include "profile/alignment.hpp"
 #include "profile/alignment_fast.hpp"
 #include "profile/profile_store.hpp"
+#include "search/key_set.hpp"
 #include "search/placement_cache.hpp"
 
 namespace vorne {
@@ -72,6 +73,9 @@ inline uint64_t placementKey(int32_t depth, uint64_t primerId) {
 
 inline constexpr size_t PLACEMENT_CACHE_BYTES = size_t{32} << 20;
 inline constexpr size_t PLACEMENT_MEMO_BYTES = size_t{32} << 20;
+// Each of the memo's two generations of refusals: 2^21 slots of 8 bytes,
+// about 1.5 million refusals.
+inline constexpr size_t PLACEMENT_REFUSAL_SLOTS = size_t{1} << 22;
 
 // Placements evaluated, by the depth of the sequence and the identity of the
 // primer it met (SearchState::primerId). The placement of a depth's sequence
@@ -93,17 +97,18 @@ public:
         AheadJob* job = nullptr;
         PrimerProfile result;  // the merged and trimmed primer when kept
     };
-    // The whole memo is dropped when it would grow beyond byteBudget (the
-    // marks of pairs in flight with it: such a pair is then evaluated
-    // again where the search meets it first).
-    explicit PlacementMemo(size_t byteBudget) : byteBudget_(byteBudget) {}
+    // Refusals, nearly all of the verdicts, are kept as bare keys in two
+    // generations of refusalSlots each: when the newer is full, the older is
+    // dropped and starts anew, so the search keeps the refusals it made last.
+    // The kept verdicts and the marks of pairs in flight are dropped
+    // together when they would grow beyond byteBudget (a pair in flight is
+    // then evaluated again where the search meets it first).
+    PlacementMemo(size_t byteBudget, size_t refusalSlots);
     // The verdict, or null when none is known (also while in flight). The
     // verdict of a job done is taken in here, before the job comes back.
     const Entry* find(int32_t depth, uint64_t primerId);
     // Whether the pair has a verdict or is in flight.
-    bool contains(int32_t depth, uint64_t primerId) const {
-        return entries_.count(placementKey(depth, primerId)) != 0;
-    }
+    bool contains(int32_t depth, uint64_t primerId) const;
     // The job of a pair in flight, or null.
     AheadJob* jobInFlight(int32_t depth, uint64_t primerId) const {
         const auto at = entries_.find(placementKey(depth, primerId));
@@ -121,9 +126,14 @@ public:
 private:
     // Makes room for an entry of `size` bytes.
     void reserve(size_t size);
+    bool refused(uint64_t key) const { return refusals_[0].contains(key) || refusals_[1].contains(key); }
+    void addRefusal(uint64_t key);
+    // Kept verdicts and pairs in flight.
     std::unordered_map<uint64_t, Entry> entries_;
     size_t bytes_ = 0;
     size_t byteBudget_;
+    KeySet refusals_[2];
+    int32_t newerRefusals_ = 0;
 };
 
 // Everything the search works on. The store is the caller's; the alignment
@@ -194,7 +204,7 @@ struct SearchState {
     // (placements driven by hand, as in tests, evaluate every time).
     std::vector<int32_t> sequenceClass;
     PlacementCache cache{PLACEMENT_CACHE_BYTES};
-    PlacementMemo memo{PLACEMENT_MEMO_BYTES};
+    PlacementMemo memo{PLACEMENT_MEMO_BYTES, PLACEMENT_REFUSAL_SLOTS};
     // Started when the search first hands work to other threads.
     std::unique_ptr<AheadEvaluator> ahead;
     std::vector<std::unique_ptr<AheadJob>> jobs;  // work lists, kept for their capacity
