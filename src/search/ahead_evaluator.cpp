@@ -71,7 +71,7 @@ void AheadEvaluator::filter(AheadJob& job, PlacementArea& area) const {
     try {
         job.passedFilter = placementPassesFilter(store_.sequenceProfiles[static_cast<size_t>(job.depth)], *job.primer,
                                                  store_.primerLengthParam, store_.degeneracyLimitBits, engine_,
-                                                 area.alignment);
+                                                 area.alignment.input);
         if (!job.passedFilter) job.verdict = PlacementVerdict::Filtered;
     } catch (...) {
         job.failure = std::current_exception();

@@ -161,13 +161,8 @@ void addJob(SearchState& state, int32_t depth, int32_t slot, bool speculative) {
         state.primerCopy[at], kind);
 }
 
-bool knownKeptId(SearchState& state, int32_t depth, uint64_t primerId) {
-    const PlacementMemo::Entry* seen = state.memo.find(depth, primerId);
-    return seen != nullptr && seen->kept;
-}
-
 bool knownKept(SearchState& state, int32_t depth, int32_t slot) {
-    return knownKeptId(state, depth, state.primerId[slot]);
+    return state.memo.knownKept(depth, state.primerId[slot]);
 }
 
 // Hands to the other threads the placements of this depth's sequence into
@@ -177,6 +172,54 @@ void handOutCandidates(SearchState& state, int32_t depth, int32_t first) {
     for (int32_t c = first + 1; c < state.primerCount[depth] && !knownKept(state, depth, c); ++c)
         addJob(state, depth, c, false);
     submitJobs(state);
+}
+
+// Pairs too small for jobs whose filter the threads run side by side: up
+// to FILTER_BATCH candidates at a time, FILTER_GROUP to a thread's item (a
+// filter refusal of such a pair takes a few microseconds, about what handing
+// out a job costs), and only at depths of FILTER_BATCH primers or more
+// (with fewer, waking the threads for a handful of filters made rnpB, 9-12
+// primers, half again as slow on 15 threads as on one).
+constexpr int32_t FILTER_BATCH = 32;
+constexpr int32_t FILTER_GROUP = 4;
+
+// Runs the filter of this depth's sequence into candidate c and the next
+// ones the memo knows nothing of, up to one it knows it keeps, skipping the
+// pairs large enough for jobs; the refusals go into the memo. The primers
+// stay as they are while the threads read them: the caller waits.
+void filterCandidatesSideBySide(SearchState& state, int32_t depth, int32_t c) {
+    if (!startJobs(state)) return;
+    std::vector<int32_t>& candidates = state.filterCandidates;
+    candidates.clear();
+    for (int32_t j = c; j < state.primerCount[depth] && static_cast<int32_t>(candidates.size()) < FILTER_BATCH; ++j) {
+        if (cellsOf(state, depth, j) >= state.aheadMinimumCells) continue;
+        if (state.memo.contains(depth, state.primerId[j])) {
+            if (knownKept(state, depth, j)) break;
+            continue;
+        }
+        candidates.push_back(j);
+    }
+    const auto count = static_cast<int32_t>(candidates.size());
+    if (count < 2) return;
+    const int32_t groups = (count + FILTER_GROUP - 1) / FILTER_GROUP;
+    while (static_cast<int32_t>(state.filterInputs.size()) < groups)
+        state.filterInputs.push_back(std::make_unique<AlignmentInput>());
+    state.filterPassed.assign(static_cast<size_t>(count), 1);
+    const ProfileStore& store = state.store;
+    const auto body = [&](int32_t group) {
+        AlignmentInput& input = *state.filterInputs[static_cast<size_t>(group)];
+        for (int32_t k = group * FILTER_GROUP; k < std::min(count, (group + 1) * FILTER_GROUP); ++k)
+            state.filterPassed[static_cast<size_t>(k)] = placementPassesFilter(
+                store.sequenceProfiles[depth], store.workingProfiles[candidates[static_cast<size_t>(k)]],
+                store.primerLengthParam, store.degeneracyLimitBits, state.engine, input);
+    };
+    state.ahead->runItems(groups, body);
+    for (int32_t k = 0; k < count; ++k) {
+        if (state.filterPassed[static_cast<size_t>(k)] != 0) continue;
+        const int32_t j = candidates[static_cast<size_t>(k)];
+        remember(state, depth, store.workingProfiles[j], state.primerId[j], PlacementVerdict::Filtered,
+                 PrimerProfile{});
+    }
 }
 
 // Hands to the other threads, row by row, the placements of the next
@@ -250,7 +293,7 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
             const uint64_t id = at >= 0 ? state.savedId[at] : state.primerId[c];
             const auto hash = [&] { return at >= 0 ? positionsHash(primer) : hashOfSlot(state, c); };
             addJobFor(state, e, c, primer, id, hash, copies[static_cast<size_t>(c)], JobKind{false, true});
-            if (knownKeptId(state, e, id)) break;
+            if (state.memo.knownKept(e, id)) break;
         }
     }
     state.aboveLowest = lowest;
@@ -327,6 +370,13 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
         if (seen == nullptr && ahead && state.refusals[depth] >= state.aheadAfterRefusals)
             handOutCandidates(state, depth, c);
         if (seen == nullptr && knownByContents(state, depth, c)) seen = state.memo.find(depth, state.primerId[c]);
+        // Pairs too small for jobs: where this visit has seen a few
+        // refusals, the filter of the next candidates runs side by side.
+        if (seen == nullptr && !ahead && state.threads > 1 && state.primerCount[depth] >= FILTER_BATCH &&
+            state.refusals[depth] >= state.aheadAfterRefusals && cellsOf(state, depth, c) < state.aheadMinimumCells) {
+            filterCandidatesSideBySide(state, depth, c);
+            seen = state.memo.find(depth, state.primerId[c]);
+        }
         if (seen != nullptr) {
             if (seen->kept) return &seen->result;
             ++state.refusals[depth];
@@ -384,6 +434,18 @@ const PlacementMemo::Entry* PlacementMemo::find(int32_t depth, uint64_t primerId
     const uint64_t key = placementKey(depth, primerId);
     const auto at = entries_.find(key);
     if (at == entries_.end()) return refused(key) ? &REFUSED_ENTRY : nullptr;
+    return settled(at);
+}
+
+bool PlacementMemo::knownKept(int32_t depth, uint64_t primerId) {
+    const auto at = entries_.find(placementKey(depth, primerId));
+    if (at == entries_.end()) return false;
+    const Entry* entry = settled(at);
+    return entry != nullptr && entry->kept;
+}
+
+const PlacementMemo::Entry* PlacementMemo::settled(std::unordered_map<uint64_t, Entry>::iterator at) {
+    const uint64_t key = at->first;
     Entry& entry = at->second;
     if (!entry.inFlight) return &entry;
     const AheadJob* job = entry.job;
@@ -482,11 +544,11 @@ PlacementVerdict alignLoaded(int32_t primerLengthParam, double limitBits, Alignm
 }  // namespace
 
 bool placementPassesFilter(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
-                           double limitBits, AlignmentEngine engine, PlacementAlignment& work) {
+                           double limitBits, AlignmentEngine engine, AlignmentInput& input) {
     // The straightforward engine aligns every placement.
     if (engine != AlignmentEngine::Fast) return true;
-    loadAlignmentInputs(sequence, primer, work.input);
-    return placementMayKeepWindow(work.input, primerLengthParam, limitBits);
+    loadAlignmentInputs(sequence, primer, input);
+    return placementMayKeepWindow(input, primerLengthParam, limitBits);
 }
 
 PlacementVerdict alignPlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,

@@ -58,7 +58,7 @@ PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerPr
 // The two steps of evaluatePlacement, for work that decides in between
 // whether the second is still wanted. False from the first: Filtered.
 bool placementPassesFilter(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
-                           double limitBits, AlignmentEngine engine, PlacementAlignment& work);
+                           double limitBits, AlignmentEngine engine, AlignmentInput& input);
 // Refused or Kept; needs no first step before it in `work`.
 PlacementVerdict alignPlacement(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
                                 double limitBits, AlignmentEngine engine, PlacementAlignment& work,
@@ -107,6 +107,9 @@ public:
     // The verdict, or null when none is known (also while in flight). The
     // verdict of a job done is taken in here, before the job comes back.
     const Entry* find(int32_t depth, uint64_t primerId);
+    // Whether the verdict is known and kept; cheaper than find, as kept
+    // verdicts are few.
+    bool knownKept(int32_t depth, uint64_t primerId);
     // Whether the pair has a verdict or is in flight.
     bool contains(int32_t depth, uint64_t primerId) const;
     // The job of a pair in flight, or null.
@@ -128,6 +131,9 @@ private:
     void reserve(size_t size);
     bool refused(uint64_t key) const { return refusals_[0].contains(key) || refusals_[1].contains(key); }
     void addRefusal(uint64_t key);
+    // The verdict of an entry, taking in that of its job when done; null
+    // while none is known.
+    const Entry* settled(std::unordered_map<uint64_t, Entry>::iterator at);
     // Kept verdicts and pairs in flight.
     std::unordered_map<uint64_t, Entry> entries_;
     size_t bytes_ = 0;
@@ -209,6 +215,11 @@ struct SearchState {
     std::unique_ptr<AheadEvaluator> ahead;
     std::vector<std::unique_ptr<AheadJob>> jobs;  // work lists, kept for their capacity
     std::vector<std::unique_ptr<AheadJob>> finishedJobs;
+    // The candidates of pairs too small for jobs that the filter tests side
+    // by side, whether each passed, and the inputs of each group of them.
+    std::vector<int32_t> filterCandidates;
+    std::vector<uint8_t> filterPassed;
+    std::vector<std::unique_ptr<AlignmentInput>> filterInputs;
     // Per slot, the copy the jobs read of the primer of identity
     // copyId[slot], and the positions hash of the primer of hashId[slot]:
     // made once for all the jobs and lookups of that primer.

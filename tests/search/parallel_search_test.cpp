@@ -2,6 +2,7 @@
 // decisions of the straightforward engine on one thread.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,16 +25,20 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// How the threads get their work: every pair as a job wherever that is
+// allowed, however small; or no pair as a job (each counts as too small),
+// so that the filters of a depth's next candidates run side by side.
+enum class Handout { Jobs, FiltersSideBySide };
+
 Outcome searchWith(const std::vector<std::string>& sequences, int32_t l_min, int32_t d_max, AlignmentEngine engine,
-                   int32_t threads) {
+                   int32_t threads, Handout handout = Handout::Jobs) {
     auto store = std::make_unique<ProfileStore>();
     fillStoreFromLetters(*store, sequences, l_min, d_max);
     SearchState state(*store);
     state.engine = engine;
     state.threads = threads;
-    // Evaluate ahead wherever it is allowed, however small the pair.
     state.aheadAfterRefusals = 1;
-    state.aheadMinimumCells = 0;
+    state.aheadMinimumCells = handout == Handout::Jobs ? 0 : std::numeric_limits<int64_t>::max();
     state.aheadMinimumPrimers = 0;
     EXPECT_EQ(searchPrimerSets(state), SearchOutcome::Complete);
     Outcome outcome;
@@ -50,11 +55,11 @@ Outcome searchWith(const std::vector<std::string>& sequences, int32_t l_min, int
 // shuffled: most placements are refused, some kept ones sit behind refused
 // candidates, the batches of evaluation ahead end at every kind of place,
 // and copies meet primers that their twins met before.
-std::vector<std::string> mixedFamilies(uint32_t seed) {
+std::vector<std::string> mixedFamilies(uint32_t seed, int families) {
     std::mt19937 random(seed);
     const char bases[] = "acgt";
     std::vector<std::string> sequences;
-    for (int family = 0; family < 12; ++family) {
+    for (int family = 0; family < families; ++family) {
         std::string root;
         const int length = 40 + static_cast<int>(random() % 80);
         for (int i = 0; i < length; ++i) root += bases[random() % 4];
@@ -77,13 +82,20 @@ protected:
 TEST_P(ParallelSearch, EveryEngineAndThreadCountGivesTheSameSolution) {
     const auto& [source, l_min, d_max] = GetParam();
     const std::string name = source;
+    // "many-families": enough primers for the filters side by side.
+    const bool generated = name.rfind("families", 0) == 0 || name.rfind("many-families", 0) == 0;
     const std::vector<std::string> sequences =
-        name.rfind("families", 0) == 0 ? mixedFamilies(static_cast<uint32_t>(name.size()) * 7919u)
-                                       : lettersOfFile(std::string(VORNE_TEST_DATA) + "/sets/" + name);
+        generated ? mixedFamilies(static_cast<uint32_t>(name.size()) * 7919u, name[0] == 'm' ? 48 : 12)
+                  : lettersOfFile(std::string(VORNE_TEST_DATA) + "/sets/" + name);
     const Outcome reference = searchWith(sequences, l_min, d_max, AlignmentEngine::Reference, 1);
     for (const int32_t threads : {1, 3, 8}) {
         EXPECT_EQ(searchWith(sequences, l_min, d_max, AlignmentEngine::Fast, threads), reference)
             << "fast engine, " << threads << " threads";
+    }
+    for (const int32_t threads : {3, 8}) {
+        EXPECT_EQ(searchWith(sequences, l_min, d_max, AlignmentEngine::Fast, threads, Handout::FiltersSideBySide),
+                  reference)
+            << "fast engine, filters side by side, " << threads << " threads";
     }
     EXPECT_EQ(searchWith(sequences, l_min, d_max, AlignmentEngine::Reference, 4), reference)
         << "reference engine, 4 threads";
@@ -92,7 +104,8 @@ TEST_P(ParallelSearch, EveryEngineAndThreadCountGivesTheSameSolution) {
 INSTANTIATE_TEST_SUITE_P(
     Sets, ParallelSearch,
     ::testing::Values(std::make_tuple("families-a", 12, 1), std::make_tuple("families-bb", 10, 16),
-                      std::make_tuple("families-ccc", 20, 256),
+                      std::make_tuple("families-ccc", 20, 256), std::make_tuple("many-families", 12, 1),
+                      std::make_tuple("many-families-dd", 10, 16),
                       std::make_tuple("its_cypripedioideae_orchids_94.fa", 15, 1),
                       std::make_tuple("its_cypripedioideae_orchids_94.fa", 20, 256)));
 
