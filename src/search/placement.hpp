@@ -159,7 +159,9 @@ struct SearchState {
     // depths' sequences into the primers that the depths in between are not
     // known to change, and while the search climbs back, the depths above
     // into the primers they had; the search reads the verdicts from the memo
-    // in candidate order.
+    // in candidate order. Pairs too small for jobs (below) have their
+    // filters run side by side on the same threads instead, a depth's next
+    // candidates at a time, while the search waits.
     int32_t threads = 1;
     // The current depth's other candidates go to the threads only after this
     // many refusals in one visit of the depth (on related data the first
