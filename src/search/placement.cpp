@@ -372,7 +372,7 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
         if (seen == nullptr && knownByContents(state, depth, c)) seen = state.memo.find(depth, state.primerId[c]);
         // Pairs too small for jobs: where this visit has seen a few
         // refusals, the filter of the next candidates runs side by side.
-        if (seen == nullptr && !ahead && state.threads > 1 && state.primerCount[depth] >= FILTER_BATCH &&
+        if (seen == nullptr && state.threads > 1 && state.primerCount[depth] >= FILTER_BATCH &&
             state.refusals[depth] >= state.aheadAfterRefusals && cellsOf(state, depth, c) < state.aheadMinimumCells) {
             filterCandidatesSideBySide(state, depth, c);
             seen = state.memo.find(depth, state.primerId[c]);
@@ -399,10 +399,6 @@ const PrimerProfile* placementInto(SearchState& state, int32_t depth, int32_t c)
     }
     return &state.placed;
 }
-
-}  // namespace
-
-namespace {
 
 // What find() answers for a refusal: the memo keeps only its key.
 const PlacementMemo::Entry REFUSED_ENTRY{};

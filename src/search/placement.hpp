@@ -56,7 +56,8 @@ PlacementVerdict evaluatePlacement(const PrimerProfile& sequence, const PrimerPr
                                    MergedProfile& merged);
 
 // The two steps of evaluatePlacement, for work that decides in between
-// whether the second is still wanted. False from the first: Filtered.
+// whether the second is still wanted. False from the first: Filtered; it
+// loads the pair into `input`, all the filter needs.
 bool placementPassesFilter(const PrimerProfile& sequence, const PrimerProfile& primer, int32_t primerLengthParam,
                            double limitBits, AlignmentEngine engine, AlignmentInput& input);
 // Refused or Kept; needs no first step before it in `work`.
@@ -73,8 +74,10 @@ inline uint64_t placementKey(int32_t depth, uint64_t primerId) {
 
 inline constexpr size_t PLACEMENT_CACHE_BYTES = size_t{32} << 20;
 inline constexpr size_t PLACEMENT_MEMO_BYTES = size_t{32} << 20;
-// Each of the memo's two generations of refusals: 2^21 slots of 8 bytes,
-// about 1.5 million refusals.
+// Each of the memo's two generations of refusals: 2^22 slots of 8 bytes
+// (32 MB), about 3.1 million refusals. The 10000 x 1500 family benchmark
+// makes about 2 million; with 2^20 slots it lost those its climb back
+// needed and took 19 s on 15 threads instead of 13.
 inline constexpr size_t PLACEMENT_REFUSAL_SLOTS = size_t{1} << 22;
 
 // Placements evaluated, by the depth of the sequence and the identity of the
@@ -131,8 +134,8 @@ private:
     void reserve(size_t size);
     bool refused(uint64_t key) const { return refusals_[0].contains(key) || refusals_[1].contains(key); }
     void addRefusal(uint64_t key);
-    // The verdict of an entry, taking in that of its job when done; null
-    // while none is known.
+    // The verdict of an entry, taking in that of its job when done (a
+    // refusal's entry then gives way to its key); null while none is known.
     const Entry* settled(std::unordered_map<uint64_t, Entry>::iterator at);
     // Kept verdicts and pairs in flight.
     std::unordered_map<uint64_t, Entry> entries_;
