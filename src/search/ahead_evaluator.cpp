@@ -112,6 +112,7 @@ void AheadEvaluator::pushWaiting(JobPointer job) {
 }
 
 void AheadEvaluator::finish(JobPointer job) {
+    jobsInFlight_.fetch_sub(1, std::memory_order_relaxed);
     if (job->state.load(std::memory_order_relaxed) != JobState::Claimed)
         job->state.store(JobState::Done, std::memory_order_release);
     if (job.get() == awaited_) landed_.notify_one();
@@ -247,6 +248,7 @@ void AheadEvaluator::work(int32_t thread) {
 
 void AheadEvaluator::submit(std::vector<JobPointer>& jobs) {
     if (jobs.empty()) return;
+    jobsInFlight_.fetch_add(static_cast<int64_t>(jobs.size()), std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (JobPointer& job : jobs) pushWaiting(std::move(job));

@@ -92,6 +92,9 @@ public:
 
     int32_t threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
 
+    // The jobs handed out and not done yet (waiting, running or parked).
+    int64_t jobsInFlight() const { return jobsInFlight_.load(std::memory_order_relaxed); }
+
     // Adds the jobs to those waiting; `jobs` is left empty. The jobs stay
     // where they are in memory until takeFinished hands them back.
     void submit(std::vector<std::unique_ptr<AheadJob>>& jobs);
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<std::atomic<uint64_t>[]> slotPrimer_;  // per slot
     std::unique_ptr<std::atomic<int32_t>[]> keptSlot_;     // per depth, the lowest slot found kept
     std::atomic<int32_t> searchDepth_{0};
+    std::atomic<int64_t> jobsInFlight_{0};
 
     std::mutex mutex_;
     std::condition_variable wake_;       // workers: work or stop

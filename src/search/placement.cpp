@@ -22,6 +22,18 @@ void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
 // Placements between two takings back of the jobs done.
 constexpr int32_t COLLECT_EVERY = 32;
 
+// No rows ahead are made while this many jobs are out. A run keeps a few
+// thousand out at most; where the workers fall behind the rows (more depths
+// ahead, or a loaded machine), the rows would pile up jobs faster than they
+// run, and their marks would fill the memo's map until it is dropped (on
+// the 10000 x 1500 family set with rows 20 deep instead of 16, 600,000 jobs
+// waited and the run took 48 s instead of 12).
+constexpr int64_t MAX_JOBS_IN_FLIGHT = 16384;
+
+bool tooManyJobsOut(const SearchState& state) {
+    return state.ahead && state.ahead->jobsInFlight() >= MAX_JOBS_IN_FLIGHT;
+}
+
 // A node of the memo's map holds its key, the entry and about two pointers.
 constexpr size_t MEMO_NODE_BYTES = sizeof(PlacementMemo::Entry) + 32;
 
@@ -240,7 +252,7 @@ void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
         state.aheadOpenId.assign(state.primerId.begin(), state.primerId.begin() + n);
     }
     const int32_t last = std::min(depth + depthsAhead, state.store.sequenceCount - 1);
-    if (last - state.aheadHorizon < std::max(depthsAhead / 4, 1)) return;
+    if (last - state.aheadHorizon < std::max(depthsAhead / 4, 1) || tooManyJobsOut(state)) return;
     // A primer whose identity changed since the rows began is open again.
     state.aheadOpen.resize(static_cast<size_t>(n), 1);
     state.aheadOpenId.resize(static_cast<size_t>(n), 0);
@@ -276,7 +288,7 @@ void extendRowsAhead(SearchState& state, int32_t depth, int32_t depthsAhead) {
 void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
     const int32_t top = state.aboveLowest == -1 ? depth - 1 : state.aboveLowest - 1;
     const int32_t lowest = std::max(depth - depthsAhead, 0);
-    if (top < lowest || top - depth + depthsAhead < std::max(depthsAhead / 4, 1)) return;
+    if (top < lowest || top - depth + depthsAhead < std::max(depthsAhead / 4, 1) || tooManyJobsOut(state)) return;
     ProfileStore& store = state.store;
     if (state.ahead) state.ahead->forgetKept(lowest, top);
     std::vector<int32_t> changedAt(static_cast<size_t>(state.primerCount[depth]), -1);
@@ -305,9 +317,14 @@ void extendRowsAbove(SearchState& state, int32_t depth, int32_t depthsAhead) {
 // identity, in vain, so its new one goes out into every row made, the next
 // depth's first, as soon as the search takes it.
 void followChangedPrimer(SearchState& state, int32_t depth) {
-    if (!state.ahead || state.threads < 2 || depth <= state.aheadFrom || depth > state.aheadHorizon) return;
+    if (!state.ahead || state.threads < 2 || depth <= state.aheadFrom || depth > state.aheadHorizon ||
+        tooManyJobsOut(state))
+        return;
     const int32_t slot = state.candidate[depth - 1];
-    for (int32_t r = depth; r <= state.aheadHorizon; ++r) {
+    // While the search climbs, the rows made on its way down may reach far
+    // below it; only those within its look-ahead are followed.
+    const int32_t last = std::min(state.aheadHorizon, depth + state.aheadDepths);
+    for (int32_t r = depth; r <= last; ++r) {
         addJob(state, r, slot, true);
         if (knownKept(state, r, slot)) break;
     }

@@ -95,6 +95,7 @@ TEST_F(AheadEvaluatorTest, EveryJobComesBackOnceWithTheVerdictOfEvaluatingItDire
         ahead.submit(jobs);
         EXPECT_TRUE(jobs.empty());
         std::vector<std::unique_ptr<AheadJob>> done = takeBack(ahead, count);
+        EXPECT_EQ(ahead.jobsInFlight(), 0);
         std::vector<int32_t> seen(static_cast<size_t>(n * n), 0);
         int32_t verdicts[3] = {0, 0, 0};
         for (const std::unique_ptr<AheadJob>& job : done) {
@@ -132,6 +133,7 @@ TEST_F(AheadEvaluatorTest, JobsTheSearchHasPassedOrNoLongerWantsAreDroppedUneval
         EXPECT_EQ(job->dropped, dropped) << job->depth << " into " << job->slot;
         if (!dropped) expectDirectVerdict(*job);
     }
+    EXPECT_EQ(ahead.jobsInFlight(), 0);  // dropped ones are done too
 }
 
 TEST_F(AheadEvaluatorTest, AJobClaimedBeforeAWorkerTakesItComesBackUnevaluated) {
@@ -157,6 +159,8 @@ TEST_F(AheadEvaluatorTest, AJobClaimedBeforeAWorkerTakesItComesBackUnevaluated) 
     ahead.submit(jobs);
     EXPECT_TRUE(ahead.claim(*first));
     EXPECT_FALSE(ahead.claim(*first));  // once
+    // Out until a worker meets the claimed one and hands it back.
+    EXPECT_EQ(ahead.jobsInFlight(), 2);
     release.store(true);
     caller.join();
     for (const std::unique_ptr<AheadJob>& job : takeBack(ahead, 2)) {
@@ -167,6 +171,7 @@ TEST_F(AheadEvaluatorTest, AJobClaimedBeforeAWorkerTakesItComesBackUnevaluated) 
             expectDirectVerdict(*job);
         }
     }
+    EXPECT_EQ(ahead.jobsInFlight(), 0);
 }
 
 // Far below the search a speculative alignment waits; near, the alignments of
