@@ -38,7 +38,7 @@ void KeySet::grow() {
 }
 
 bool KeySet::insert(uint64_t key) {
-    if (slots_.empty()) slots_.assign(std::min(FIRST_SLOTS, maxSlots_), 0);
+    if (slots_.empty()) slots_.assign(FIRST_SLOTS, 0);
     const uint64_t stored = key + 1;
     size_t at = slotOf(stored);
     if (slots_[at] == stored) return true;

@@ -10,7 +10,7 @@
 namespace vorne {
 
 // Open addressing with linear probing; no key is ever removed, the set is
-// only cleared whole. It grows by doubling from a small table up to
+// only cleared whole. Any key but ~0. It grows by doubling from a small table up to
 // maxSlots (a power of two), and is full when a table of maxSlots is three
 // quarters used.
 class KeySet {
@@ -27,7 +27,8 @@ public:
     size_t bytes() const { return slots_.size() * sizeof(uint64_t); }
 
 private:
-    // Where `key` is, or the empty slot where it would go.
+    // The slot that holds `stored` (a key + 1), or the empty one where it
+    // would go.
     size_t slotOf(uint64_t stored) const;
     void grow();
 
