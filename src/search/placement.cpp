@@ -1,6 +1,7 @@
 #include "search/placement.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -196,8 +197,9 @@ constexpr int32_t FILTER_BATCH = 32;
 constexpr int32_t FILTER_GROUP = 4;
 
 // Runs the filter of this depth's sequence into candidate c and the next
-// ones the memo knows nothing of, up to one it knows it keeps, skipping the
-// pairs large enough for jobs; the refusals go into the memo. The primers
+// ones the memo knows nothing of, up to one it knows it keeps or the first
+// that passes, skipping the pairs large enough for jobs; the refusals go
+// into the memo. The primers
 // stay as they are while the threads read them: the caller waits.
 void filterCandidatesSideBySide(SearchState& state, int32_t depth, int32_t c) {
     if (!startJobs(state)) return;
@@ -216,18 +218,30 @@ void filterCandidatesSideBySide(SearchState& state, int32_t depth, int32_t c) {
     const int32_t groups = (count + FILTER_GROUP - 1) / FILTER_GROUP;
     while (static_cast<int32_t>(state.filterInputs.size()) < groups)
         state.filterInputs.push_back(std::make_unique<AlignmentInput>());
-    state.filterPassed.assign(static_cast<size_t>(count), 1);
+    state.filterRefused.assign(static_cast<size_t>(count), 0);
+    // The search goes no further than a candidate that passes (it aligns
+    // that one next), so no filter past the first passed one is started.
+    std::atomic<int32_t> firstPassed{count};
     const ProfileStore& store = state.store;
     const auto body = [&](int32_t group) {
         AlignmentInput& input = *state.filterInputs[static_cast<size_t>(group)];
-        for (int32_t k = group * FILTER_GROUP; k < std::min(count, (group + 1) * FILTER_GROUP); ++k)
-            state.filterPassed[static_cast<size_t>(k)] = placementPassesFilter(
-                store.sequenceProfiles[depth], store.workingProfiles[candidates[static_cast<size_t>(k)]],
-                store.primerLengthParam, store.degeneracyLimitBits, state.engine, input);
+        for (int32_t k = group * FILTER_GROUP; k < std::min(count, (group + 1) * FILTER_GROUP); ++k) {
+            if (k > firstPassed.load(std::memory_order_relaxed)) return;
+            if (!placementPassesFilter(store.sequenceProfiles[depth],
+                                       store.workingProfiles[candidates[static_cast<size_t>(k)]],
+                                       store.primerLengthParam, store.degeneracyLimitBits, state.engine, input)) {
+                state.filterRefused[static_cast<size_t>(k)] = 1;
+                continue;
+            }
+            int32_t seen = firstPassed.load(std::memory_order_relaxed);
+            while (k < seen && !firstPassed.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+            }
+            return;
+        }
     };
     state.ahead->runItems(groups, body);
     for (int32_t k = 0; k < count; ++k) {
-        if (state.filterPassed[static_cast<size_t>(k)] != 0) continue;
+        if (state.filterRefused[static_cast<size_t>(k)] == 0) continue;
         const int32_t j = candidates[static_cast<size_t>(k)];
         remember(state, depth, store.workingProfiles[j], state.primerId[j], PlacementVerdict::Filtered,
                  PrimerProfile{});

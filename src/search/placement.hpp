@@ -221,9 +221,9 @@ struct SearchState {
     std::vector<std::unique_ptr<AheadJob>> jobs;  // work lists, kept for their capacity
     std::vector<std::unique_ptr<AheadJob>> finishedJobs;
     // The candidates of pairs too small for jobs that the filter tests side
-    // by side, whether each passed, and the inputs of each group of them.
+    // by side, whether each was refused, and the inputs of each group.
     std::vector<int32_t> filterCandidates;
-    std::vector<uint8_t> filterPassed;
+    std::vector<uint8_t> filterRefused;
     std::vector<std::unique_ptr<AlignmentInput>> filterInputs;
     // Per slot, the copy the jobs read of the primer of identity
     // copyId[slot], and the positions hash of the primer of hashId[slot]:
