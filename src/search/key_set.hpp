@@ -24,7 +24,6 @@ public:
     void clear();
 
     size_t size() const { return count_; }
-    size_t bytes() const { return slots_.size() * sizeof(uint64_t); }
 
 private:
     // The slot that holds `stored` (a key + 1), or the empty one where it

@@ -24,11 +24,12 @@ void loadSide(const PrimerProfile& profile, AlignmentSide& side) {
 constexpr int32_t COLLECT_EVERY = 32;
 
 // No rows ahead are made while this many jobs are out. A run keeps a few
-// thousand out at most; where the workers fall behind the rows (more depths
-// ahead, or a loaded machine), the rows would pile up jobs faster than they
-// run, and their marks would fill the memo's map until it is dropped (on
-// the 10000 x 1500 family set with rows 20 deep instead of 16, 600,000 jobs
-// waited and the run took 48 s instead of 12).
+// thousand out at most (about 500 waiting on average on the 10000 x 1500
+// family set); where rows pile up jobs faster than the workers run them,
+// their marks fill the memo's map until it is dropped and the jobs are made
+// again. The one such pile seen (millions of jobs, 48 s instead of 12) came
+// from following changed primers into rows far below a climbing search,
+// mended in followChangedPrimer; this bounds any other.
 constexpr int64_t MAX_JOBS_IN_FLIGHT = 16384;
 
 bool tooManyJobsOut(const SearchState& state) {
@@ -199,8 +200,8 @@ constexpr int32_t FILTER_GROUP = 4;
 // Runs the filter of this depth's sequence into candidate c and the next
 // ones the memo knows nothing of, up to one it knows it keeps or the first
 // that passes, skipping the pairs large enough for jobs; the refusals go
-// into the memo. The primers
-// stay as they are while the threads read them: the caller waits.
+// into the memo. The primers stay as they are while the threads read them:
+// the caller waits.
 void filterCandidatesSideBySide(SearchState& state, int32_t depth, int32_t c) {
     if (!startJobs(state)) return;
     std::vector<int32_t>& candidates = state.filterCandidates;
@@ -445,6 +446,11 @@ void PlacementMemo::reserve(size_t size) {
     bytes_ = 0;
 }
 
+void PlacementMemo::erase(Entries::iterator at) {
+    entries_.erase(at);
+    bytes_ -= MEMO_NODE_BYTES;
+}
+
 void PlacementMemo::addRefusal(uint64_t key) {
     if (refusals_[newerRefusals_].insert(key)) return;
     newerRefusals_ = 1 - newerRefusals_;
@@ -471,7 +477,7 @@ bool PlacementMemo::knownKept(int32_t depth, uint64_t primerId) {
     return entry != nullptr && entry->kept;
 }
 
-const PlacementMemo::Entry* PlacementMemo::settled(std::unordered_map<uint64_t, Entry>::iterator at) {
+const PlacementMemo::Entry* PlacementMemo::settled(Entries::iterator at) {
     const uint64_t key = at->first;
     Entry& entry = at->second;
     if (!entry.inFlight) return &entry;
@@ -479,8 +485,7 @@ const PlacementMemo::Entry* PlacementMemo::settled(std::unordered_map<uint64_t, 
     if (job == nullptr || job->state.load(std::memory_order_acquire) != JobState::Done || job->dropped || job->failure)
         return nullptr;
     if (job->verdict != PlacementVerdict::Kept) {
-        entries_.erase(at);
-        bytes_ -= MEMO_NODE_BYTES;
+        erase(at);
         addRefusal(key);
         return &REFUSED_ENTRY;
     }
@@ -505,9 +510,7 @@ void PlacementMemo::markInFlight(int32_t depth, uint64_t primerId, AheadJob* job
 
 void PlacementMemo::forget(int32_t depth, uint64_t primerId) {
     const auto at = entries_.find(placementKey(depth, primerId));
-    if (at == entries_.end() || !at->second.inFlight) return;
-    entries_.erase(at);
-    bytes_ -= MEMO_NODE_BYTES;
+    if (at != entries_.end() && at->second.inFlight) erase(at);
 }
 
 void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result) {
@@ -516,10 +519,7 @@ void PlacementMemo::insert(int32_t depth, uint64_t primerId, bool kept, PrimerPr
     const auto known = entries_.find(key);
     if (known != entries_.end() && !known->second.inFlight) return;
     if (!kept) {
-        if (known != entries_.end()) {
-            entries_.erase(known);
-            bytes_ -= MEMO_NODE_BYTES;
-        }
+        if (known != entries_.end()) erase(known);
         addRefusal(key);
         return;
     }

@@ -130,15 +130,18 @@ public:
     void insert(int32_t depth, uint64_t primerId, bool kept, PrimerProfile&& result);
 
 private:
+    using Entries = std::unordered_map<uint64_t, Entry>;
     // Makes room for an entry of `size` bytes.
     void reserve(size_t size);
     bool refused(uint64_t key) const { return refusals_[0].contains(key) || refusals_[1].contains(key); }
     void addRefusal(uint64_t key);
+    // Removes an entry in flight (one of MEMO_NODE_BYTES, no positions).
+    void erase(Entries::iterator at);
     // The verdict of an entry, taking in that of its job when done (a
     // refusal's entry then gives way to its key); null while none is known.
-    const Entry* settled(std::unordered_map<uint64_t, Entry>::iterator at);
+    const Entry* settled(Entries::iterator at);
     // Kept verdicts and pairs in flight.
-    std::unordered_map<uint64_t, Entry> entries_;
+    Entries entries_;
     size_t bytes_ = 0;
     size_t byteBudget_;
     KeySet refusals_[2];

@@ -83,9 +83,10 @@ TEST_P(ParallelSearch, EveryEngineAndThreadCountGivesTheSameSolution) {
     const auto& [source, l_min, d_max] = GetParam();
     const std::string name = source;
     // "many-families": enough primers for the filters side by side.
-    const bool generated = name.rfind("families", 0) == 0 || name.rfind("many-families", 0) == 0;
+    const bool many = name.rfind("many-families", 0) == 0;
+    const bool generated = many || name.rfind("families", 0) == 0;
     const std::vector<std::string> sequences =
-        generated ? mixedFamilies(static_cast<uint32_t>(name.size()) * 7919u, name[0] == 'm' ? 48 : 12)
+        generated ? mixedFamilies(static_cast<uint32_t>(name.size()) * 7919u, many ? 48 : 12)
                   : lettersOfFile(std::string(VORNE_TEST_DATA) + "/sets/" + name);
     const Outcome reference = searchWith(sequences, l_min, d_max, AlignmentEngine::Reference, 1);
     for (const int32_t threads : {1, 3, 8}) {

@@ -10,7 +10,7 @@
 namespace vorne {
 namespace {
 
-// Keys that collide in the low bits, as placement keys of one primer do,
+// Keys that share their low bits, as the placement keys of one depth do,
 // across the table's doublings; full at three quarters of the largest table.
 TEST(KeySetTest, KeepsEveryKeyThroughGrowthUntilFull) {
     KeySet set(4096);
